@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Conversions between the program's UTF-8 and GB18030, the superset of GBK (code page 936) that keeps every
+// GBK character byte-identical and can also hold the rest of Unicode, so nothing is lost on the way.
+namespace tavrin::text {
+
+// Outcome of a conversion that stops at the first byte it cannot convert. `text` holds everything
+// converted before that byte; `badOffset` is the byte offset of it in the input, or empty on success.
+struct ConvertResult {
+    std::string text;
+    std::optional<std::size_t> badOffset;
+
+    bool ok() const { return !badOffset.has_value(); }
+};
+
+ConvertResult utf8ToGb18030Checked(std::string_view utf8);
+ConvertResult gb18030ToUtf8Checked(std::string_view gb);
+
+// nullopt when the input holds an invalid or truncated sequence.
+std::optional<std::string> utf8ToGb18030(std::string_view utf8);
+std::optional<std::string> gb18030ToUtf8(std::string_view gb);
+
+// Never fails: each byte that does not start a valid GB18030 character becomes U+FFFD.
+std::string gb18030ToUtf8Lossy(std::string_view gb);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
+// Byte length of the GB18030 character that starts at `pos`: 1 for ASCII and any byte that does not start a
+// complete double-byte or four-byte character (so a truncated or broken sequence is never swallowed),
+// 2 for a double-byte character, 4 for a four-byte one. 0 when `pos` is at or past the end.
+std::size_t gbCharLength(std::string_view bytes, std::size_t pos);
+
+// File names. A name that is valid UTF-8 is converted to GB18030; any other name is taken as GB18030 bytes
+// as they stand, so the name on disk is never altered just by reading it.
+std::string toGbBytes(std::string_view name);
+
+// The inverse for writing a name back. `originalWasUtf8` tells how the name was read (isValidUtf8 of the
+// original). A name read as raw bytes goes back as raw bytes; a UTF-8 name goes back as UTF-8, or as raw
+// bytes when the edited bytes no longer decode.
+std::string fromGbBytes(std::string_view gbBytes, bool originalWasUtf8);
+
+}  // namespace tavrin::text

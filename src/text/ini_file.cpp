@@ -1,0 +1,350 @@
+#include "text/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "text/codec.h"
+#include "text/numbers.h"
+
+namespace tavrin::text {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimWhite(std::string_view s) {
+    while (!s.empty() && isWhite(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isWhite(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;
+    std::string_view value;
+};
+
+ParsedLine parseLine(std::string_view line) {
+    const std::string_view t = trimWhite(line);
+    if (t.empty() || t.front() == ';') return {};
+    if (t.front() == '[') {
+        const std::size_t close = t.rfind(']');
+        if (close == std::string_view::npos) return {};
+        return {LineKind::Section, trimWhite(t.substr(1, close - 1)), {}};
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return {};
+    return {LineKind::Key, trimWhite(t.substr(0, eq)), unquote(trimWhite(t.substr(eq + 1)))};
+}
+
+// A line as it stands in the file, with its own terminator ("\r\n", "\n", or "" for an unterminated last
+// line), so untouched lines are written back exactly.
+struct Line {
+    std::string text;
+    std::string eol;
+};
+
+std::vector<Line> splitLines(std::string_view s) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t nl = s.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            lines.push_back({std::string(s.substr(pos)), ""});
+            break;
+        }
+        const bool cr = nl > pos && s[nl - 1] == '\r';
+        lines.push_back({std::string(s.substr(pos, nl - pos - (cr ? 1 : 0))), cr ? "\r\n" : "\n"});
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+struct DecodedText {
+    std::string utf8;
+    bool hadBom = false;
+};
+
+DecodedText decode(std::string_view bytes) {
+    DecodedText d;
+    if (bytes.starts_with(kBom)) {
+        d.hadBom = true;
+        bytes.remove_prefix(kBom.size());
+    }
+    d.utf8 = isValidUtf8(bytes) ? std::string(bytes) : gb18030ToUtf8Lossy(bytes);
+    return d;
+}
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::string errnoText(const std::string& what, const fs::path& path) {
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+ReadStatus readFile(const fs::path& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return ReadStatus::Failed;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadStatus::Ok;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes through a temporary file in the same folder and renames it over the target, so readers see the
+// old file or the new one, never a part.
+bool writeAtomically(const fs::path& target, std::string_view data, std::string* error) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                "-" + std::to_string(counter.fetch_add(1)));
+
+    struct stat st {};
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        setError(error, errnoText("cannot create", tmp));
+        return false;
+    }
+    bool ok = true;
+    std::string failure;
+    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
+        ok = false;
+        failure = errnoText("cannot set the mode of", tmp);
+    }
+    if (ok && (!writeAll(fd, data) || ::fsync(fd) != 0)) {
+        ok = false;
+        failure = errnoText("cannot write", tmp);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errnoText("cannot write", tmp);
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        failure = errnoText("cannot replace", target);
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        setError(error, failure);
+        return false;
+    }
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+IniFile IniFile::load(const fs::path& path) {
+    std::string bytes;
+    if (readFile(path, bytes) != ReadStatus::Ok) return {};
+    IniFile ini = parse(bytes);
+    ini.m_fileRead = true;
+    return ini;
+}
+
+IniFile IniFile::parse(std::string_view bytes) {
+    IniFile ini;
+    // Keys above the first section header belong to a nameless section, as on Windows.
+    ini.m_sections.push_back({});
+    const DecodedText decoded = decode(bytes);
+    for (const Line& line : splitLines(decoded.utf8)) {
+        const ParsedLine parsed = parseLine(line.text);
+        if (parsed.kind == LineKind::Section) {
+            ini.m_sections.push_back({std::string(parsed.name), {}});
+        } else if (parsed.kind == LineKind::Key) {
+            ini.m_sections.back().keys.emplace_back(parsed.name, parsed.value);
+        }
+    }
+    return ini;
+}
+
+const IniFile::Section* IniFile::findSection(std::string_view name) const {
+    for (const Section& section : m_sections) {
+        if (equalsIgnoreCase(section.name, name)) return &section;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
+    const Section* s = findSection(section);
+    if (!s) return std::nullopt;
+    for (const auto& [name, value] : s->keys) {
+        if (equalsIgnoreCase(name, key)) return value;
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::value(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const {
+    std::optional<std::string> v = value(section, key);
+    return v ? std::move(*v) : std::string(defaultValue);
+}
+
+int IniFile::intValue(std::string_view section, std::string_view key, int defaultValue) const {
+    const std::optional<std::string> v = value(section, key);
+    return v ? leadingInt(*v) : defaultValue;
+}
+
+bool IniFile::writeValue(const fs::path& path, std::string_view section, std::string_view key,
+                         std::string_view value, std::string* error) {
+    // Names that could not be read back as written are refused.
+    const std::string_view trimmedSection = trimWhite(section);
+    const std::string_view trimmedKey = trimWhite(key);
+    if (trimmedSection.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos) {
+        setError(error, "invalid section name");
+        return false;
+    }
+    if (trimmedKey.empty() || hasLineBreak(key) || key.find('=') != std::string_view::npos ||
+        trimmedKey.front() == ';' || trimmedKey.front() == '[') {
+        setError(error, "invalid key name");
+        return false;
+    }
+
+    // Write through a symbolic link to the file it names, not over the link.
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(path, ec)) {
+        target = fs::weakly_canonical(path, ec);
+        if (ec) {
+            setError(error, "cannot resolve " + path.string() + ": " + ec.message());
+            return false;
+        }
+    }
+
+    std::string bytes;
+    const ReadStatus status = readFile(target, bytes);
+    if (status == ReadStatus::Failed) {
+        setError(error, errnoText("cannot read", target));
+        return false;
+    }
+    const DecodedText decoded = decode(bytes);
+    std::vector<Line> lines = splitLines(decoded.utf8);
+
+    std::string eolStyle = "\r\n";
+    for (const Line& line : lines) {
+        if (!line.eol.empty()) {
+            eolStyle = line.eol;
+            break;
+        }
+    }
+
+    // The first section of that name, and within it the first key of that name, as lookups see them.
+    std::optional<std::size_t> sectionLine;
+    std::optional<std::size_t> keyLine;
+    std::size_t lastKeyLine = 0;  // where a new key goes: after the section's last key, or its header
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = parseLine(lines[i].text);
+        if (parsed.kind == LineKind::Section) {
+            if (sectionLine) break;
+            if (equalsIgnoreCase(parsed.name, trimmedSection)) {
+                sectionLine = i;
+                lastKeyLine = i;
+            }
+            continue;
+        }
+        if (!sectionLine) continue;
+        if (parsed.kind != LineKind::Key) continue;
+        if (equalsIgnoreCase(parsed.name, trimmedKey)) {
+            keyLine = i;
+            break;
+        }
+        lastKeyLine = i;
+    }
+
+    if (keyLine) {
+        // Keep the key's spelling from the file.
+        lines[*keyLine].text = std::string(parseLine(lines[*keyLine].text).name) + "=" + std::string(value);
+    } else if (sectionLine) {
+        Line& before = lines[lastKeyLine];
+        if (before.eol.empty()) before.eol = eolStyle;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine + 1),
+                     Line{std::string(trimmedKey) + "=" + std::string(value), eolStyle});
+    } else {
+        if (!lines.empty()) {
+            if (lines.back().eol.empty()) lines.back().eol = eolStyle;
+            if (!trimWhite(lines.back().text).empty()) lines.push_back({"", eolStyle});
+        }
+        lines.push_back({"[" + std::string(trimmedSection) + "]", eolStyle});
+        lines.push_back({std::string(trimmedKey) + "=" + std::string(value), eolStyle});
+    }
+
+    std::string out;
+    out.reserve(decoded.utf8.size() + value.size() + section.size() + key.size() + 16);
+    if (decoded.hadBom) out += kBom;
+    for (const Line& line : lines) {
+        out += line.text;
+        out += line.eol;
+    }
+    return writeAtomically(target, out, error);
+}
+
+}  // namespace tavrin::text

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::text {
+
+// A settings file in the Windows profile format ("[section]" lines and "key=value" lines), read the way
+// Windows reads it: section and key names compare without regard to ASCII case, names and values are
+// trimmed, one pair of quotes around a value is dropped, and the first section of a name and the first key
+// of a name within it win. Lines starting with ';' are comments.
+class IniFile {
+public:
+    IniFile() = default;
+
+    // Reads the file as UTF-8, or as GB18030 (GBK) when it is not valid UTF-8. A missing or unreadable file
+    // gives an empty IniFile, so every lookup takes its default.
+    static IniFile load(const std::filesystem::path& path);
+    // The same from bytes already in memory.
+    static IniFile parse(std::string_view bytes);
+
+    // Whether load() found and read the file.
+    bool fileRead() const { return m_fileRead; }
+
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::string value(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // The value's leading number (0 when it has none); `defaultValue` only when the key is missing.
+    int intValue(std::string_view section, std::string_view key, int defaultValue) const;
+
+    // Sets one key and keeps every other line of the file as it is: replaces the key's line, or adds the key
+    // at the end of its section, or adds the section at the end of the file, or creates the file (not its
+    // folder). The file is written as UTF-8 with its own line ending style (CR LF for a new file), through a
+    // temporary file in the same folder that is renamed over it, so a failure never leaves half a file.
+    // The value is written as given. On failure returns false and sets *error when given.
+    static bool writeValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
+                           std::string_view value, std::string* error = nullptr);
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> keys;
+    };
+
+    const Section* findSection(std::string_view name) const;
+
+    std::vector<Section> m_sections;
+    bool m_fileRead = false;
+};
+
+}  // namespace tavrin::text

@@ -1,0 +1,173 @@
+#include "text/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::text {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(TAVRIN_TEST_DATA) / "text";
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() / (std::string("tavrin-ini-") + info->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::vector<std::string> dirEntries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(IniFileTest, LooksUpLikeWindows) {
+    const IniFile ini = IniFile::load(kData / "settings.ini");
+    ASSERT_TRUE(ini.fileRead());
+    struct Case {
+        std::string section, key;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"预览选项", "自动预览", "开"},
+        {"预览选项", "预览数量", "25"},
+        {"预览选项", "QUOTED", "  spaced  "},  // one pair of quotes dropped, what is inside kept
+        {"预览选项", "single", "x"},
+        {"预览选项", "Mismatch", "\"y'"},
+        {"预览选项", "Empty", ""},
+        {"预览选项", "Dup", "first"},
+        {"预览选项", "not a key line", std::nullopt},
+        {"", "top", "before any section"},
+        {"", "; comment", std::nullopt},
+        {"COLORS", "back", "8429696"},             // the first section of a name wins...
+        {"colors", "OnlyInSecond", std::nullopt},  // ...and later ones are not searched
+        {"Spaced Section", "key with spaces", "value with spaces"},
+        {"Missing", "Back", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section + " / " + c.key);
+        EXPECT_EQ(ini.value(c.section, c.key), c.expected);
+    }
+    EXPECT_EQ(ini.value("Missing", "x", "fallback"), "fallback");
+    EXPECT_EQ(ini.value("预览选项", "Empty", "fallback"), "");
+    EXPECT_EQ(ini.intValue("Colors", "Font", 7), 12);
+    EXPECT_EQ(ini.intValue("预览选项", "Empty", 7), 0);
+    EXPECT_EQ(ini.intValue("预览选项", "Absent", 7), 7);
+}
+
+TEST_F(IniFileTest, ReadsGbkFileWhenNotUtf8) {
+    const IniFile ini = IniFile::load(kData / "renamer_gbk.ini");
+    EXPECT_EQ(ini.value("字体", "字体名称"), "宋体");
+    EXPECT_EQ(ini.intValue("字体", "字体大小", 0), 10);
+}
+
+TEST_F(IniFileTest, MissingFileGivesDefaults) {
+    const IniFile ini = IniFile::load(m_dir / "none.ini");
+    EXPECT_FALSE(ini.fileRead());
+    EXPECT_EQ(ini.value("a", "b", "d"), "d");
+    EXPECT_EQ(ini.intValue("a", "b", 10), 10);
+}
+
+TEST_F(IniFileTest, WriteValueChangesOnlyThatKey) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> before;  // nullopt: no file yet
+        std::string section, key, value, after;
+    };
+    const std::vector<Case> cases = {
+        {"replace keeps spelling and other lines", "; head\r\n[a]\r\n X = 1\r\ny=2\r\n\r\n[b]\r\nx=3\r\n",
+         "A", "x", "9", "; head\r\n[a]\r\nX=9\r\ny=2\r\n\r\n[b]\r\nx=3\r\n"},
+        {"new key after the section's last key", "[a]\nx=1\n; note\n\n[b]\n", "a", "new", "v",
+         "[a]\nx=1\nnew=v\n; note\n\n[b]\n"},
+        {"new key in an empty section", "[a]\n[b]\n", "a", "k", "v", "[a]\nk=v\n[b]\n"},
+        {"commented key is not the key", "[a]\n;x=1\n", "a", "x", "2", "[a]\nx=2\n;x=1\n"},
+        {"new section at the end", "[a]\r\nx=1\r\n", "新", "键", "值", "[a]\r\nx=1\r\n\r\n[新]\r\n键=值\r\n"},
+        {"replace in unterminated last line", "[a]\nx=1", "a", "x", "2", "[a]\nx=2"},
+        {"add after unterminated last line", "[a]\nx=1", "a", "y", "2", "[a]\nx=1\ny=2\n"},
+        {"new section after unterminated line", "[a]\nx=1", "b", "y", "2", "[a]\nx=1\n\n[b]\ny=2\n"},
+        {"missing file is created", std::nullopt, "皮肤", "皮肤地址", "/home/u/图.png",
+         "[皮肤]\r\n皮肤地址=/home/u/图.png\r\n"},
+        {"empty file", "", "s", "k", "v", "[s]\r\nk=v\r\n"},
+        {"only the first of two sections", "[a]\nx=1\n[A]\nx=2\n", "a", "x", "3", "[a]\nx=3\n[A]\nx=2\n"},
+        {"key above all sections is not in the section", "x=0\n[a]\nx=1\n", "a", "x", "2", "x=0\n[a]\nx=2\n"},
+        {"byte order mark kept", "\xEF\xBB\xBF[a]\nx=1\n", "a", "x", "2", "\xEF\xBB\xBF[a]\nx=2\n"},
+        {"GBK file is rewritten as UTF-8",
+         "[\xD7\xD6\xCC\xE5]\r\n\xD7\xD6\xCC\xE5\xC3\xFB\xB3\xC6=\xCB\xCE\xCC\xE5\r\n", "字体", "字体名称",
+         "黑体", "[字体]\r\n字体名称=黑体\r\n"},
+        {"value with line breaks is written as given", "[用户更新记录]\r\n", "用户更新记录", "用户更新时间",
+         "2024年5月1日9时\r\n\r\nnotes", "[用户更新记录]\r\n用户更新时间=2024年5月1日9时\r\n\r\nnotes\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir / "config.ini";
+        fs::remove(file);
+        if (c.before) writeBytes(file, *c.before);
+        std::string error;
+        ASSERT_TRUE(IniFile::writeValue(file, c.section, c.key, c.value, &error)) << error;
+        EXPECT_EQ(readBytes(file), c.after);
+        EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.ini"});  // no temporary file left behind
+        if (c.value.find('\n') == std::string::npos) {
+            EXPECT_EQ(IniFile::load(file).value(c.section, c.key), c.value);
+        }
+    }
+}
+
+TEST_F(IniFileTest, WriteValueRefusesNamesThatCannotBeReadBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "k"},    {" ", "k"},   {"a]", "k"}, {"a\nb", "k"}, {"a", ""},
+        {"a", "k=v"}, {"a", "k\r"}, {"a", ";k"}, {"a", "[k"},
+    };
+    for (const auto& [section, key] : cases) {
+        SCOPED_TRACE(section + " / " + key);
+        std::string error;
+        EXPECT_FALSE(IniFile::writeValue(m_dir / "x.ini", section, key, "v", &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(dirEntries().empty());
+}
+
+TEST_F(IniFileTest, WriteValueFailsWithoutFolderAndLeavesNothing) {
+    std::string error;
+    EXPECT_FALSE(IniFile::writeValue(m_dir / "dat" / "config.ini", "s", "k", "v", &error));
+    EXPECT_NE(error.find("dat"), std::string::npos);
+    EXPECT_TRUE(dirEntries().empty());
+}
+
+TEST_F(IniFileTest, WriteValueKeepsModeAndWritesThroughLinks) {
+    const fs::path real = m_dir / "real.ini";
+    const fs::path link = m_dir / "link.ini";
+    writeBytes(real, "[s]\nk=1\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, link);
+
+    ASSERT_TRUE(IniFile::writeValue(link, "s", "k", "2"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readBytes(real), "[s]\nk=2\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace tavrin::text

@@ -1,0 +1,19 @@
+#include <QApplication>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "shell/app_style.h"
+#include "shell/cli.h"
+
+int main(int argc, char** argv) {
+    // No display is needed: pages are built off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own diagnostics (runtime folder, fonts) are not the program's messages: stderr carries only those.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QApplication app(argc, argv);
+    tavrin::shell::applyAppStyle(app);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::ios::sync_with_stdio(true);
+    return tavrin::shell::runCli(args, std::cout, std::cerr);
+}

@@ -1,0 +1,17 @@
+#include <QApplication>
+
+#include "shell/app_style.h"
+#include "shell/main_window.h"
+#include "ui/qt_platform.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    tavrin::shell::applyAppStyle(app);
+    tavrin::ui::QtPlatform platform;
+    tavrin::shell::MainWindow window(platform);
+    platform.setOwner(&window);
+    window.show();
+    app.exec();
+    window.closeProgram();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "tags/catalogue.h"
+
+#include <array>
+#include <vector>
+
+namespace tavrin::tags {
+namespace {
+
+constexpr std::array kPages{
+    TagPageInfo{0, "首页标签", "首页标签", "显示结果"},
+    TagPageInfo{1, "系统标签", "系统标签", "系统标签输出"},
+    TagPageInfo{2, "列表页标签", "列表标签", "列表页标签输出"},
+    TagPageInfo{3, "内容页标签", "内容标签", "内容页标签输出"},
+    TagPageInfo{4, "其他标签", "其他标签", "其他标签输出"},
+};
+
+constexpr std::array kPanels{
+    PanelInfo{0, "no1", "", "基本标签", 12, 7, 762, 46},
+    PanelInfo{0, "no2", "", "导航标签", 12, 61, 762, 53},
+    PanelInfo{0, "no3", "", "首页内容调用", 12, 122, 762, 113},
+    PanelInfo{1, "no5", "", "常用模板Head区域标签", 12, 7, 762, 134},
+    PanelInfo{1, "no6", "", "系统基本配置标签", 12, 148, 762, 70},
+    PanelInfo{1, "no28", "", "栏目调用", 12, 226, 762, 56},
+    PanelInfo{2, "no9", "", "列表页底层模板标签", 12, 7, 762, 67},
+    PanelInfo{2, "no10", "", "通用标签", 12, 86, 762, 48},
+    PanelInfo{2, "no7", "", "列表页标签", 12, 146, 762, 50},
+    PanelInfo{2, "no8", "", "列表页分页标签", 12, 210, 762, 51},
+    PanelInfo{3, "no11", "", "文章通用标签", 12, 7, 762, 60},
+    PanelInfo{3, "no12", "", "软件页面标签", 12, 77, 762, 60},
+    PanelInfo{3, "no13", "", "图片页面标签", 12, 147, 416, 43},
+    PanelInfo{3, "no14", "", "商店页面标签", 442, 147, 332, 45},
+    PanelInfo{3, "no15", "", "分类信息标签", 12, 204, 762, 48},
+    PanelInfo{4, "no17", "", "其他的一些", 12, 8, 762, 49},
+    // Snippet group: kept beyond the right edge of its panel, out of sight.
+    PanelInfo{4, "分组框2", "no17", "", 819, 4, 640, 84},
+    PanelInfo{4, "no18", "", "利用SQL语句删除或修改数据库内容", 12, 79, 762, 49},
+    PanelInfo{4, "no16", "", "幻灯片标签", 12, 146, 762, 62},
+};
+
+template <typename T>
+std::vector<T> join(std::initializer_list<std::span<const T>> parts) {
+    std::vector<T> all;
+    for (auto part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace
+
+std::span<const TagPageInfo> tagPages() { return kPages; }
+std::span<const PanelInfo> panels() { return kPanels; }
+
+std::span<const CatalogueRow> catalogueRows() {
+    static const auto rows = join({homeSystemRows(), listContentRows(), otherPageRows()});
+    return rows;
+}
+
+std::span<const LineLabel> lineLabels() {
+    static const auto labels =
+        join({homeSystemLineLabels(), listContentLineLabels(), otherPageLineLabels()});
+    return labels;
+}
+
+const TagPageInfo* findPage(int page) {
+    for (const auto& p : kPages)
+        if (p.page == page) return &p;
+    return nullptr;
+}
+
+const TagPageInfo* findPageByName(std::string_view name) {
+    for (const auto& p : kPages)
+        if (p.caption == name || p.button == name) return &p;
+    return nullptr;
+}
+
+const PanelInfo* findPanel(std::string_view name) {
+    for (const auto& p : kPanels)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+const CatalogueRow* findRow(std::string_view control) {
+    for (const auto& r : catalogueRows())
+        if (r.control == control) return &r;
+    return nullptr;
+}
+
+int pageOfPanel(std::string_view panel) {
+    const PanelInfo* p = findPanel(panel);
+    return p ? p->page : -1;
+}
+
+}  // namespace tavrin::tags

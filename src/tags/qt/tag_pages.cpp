@@ -1,0 +1,446 @@
+#include "tags/qt/tag_pages.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "tags/builders.h"
+#include "tags/catalogue.h"
+
+namespace tavrin::tags {
+
+using ui::ControlSpec;
+using ui::Kind;
+using ui::Layout;
+
+namespace {
+
+constexpr int kLineTop = 16;
+constexpr int kRowHeight = 20;
+constexpr int kFieldHeight = 22;
+
+// Places controls left to right on one line of a panel, sizing captions by the font.
+class LineCursor {
+public:
+    LineCursor(Layout& out, const QFontMetrics& fm, std::string parent, int x, int y)
+        : m_out(out), m_fm(fm), m_parent(std::move(parent)), m_x(x), m_y(y) {}
+
+    LineCursor& label(const std::string& text) {
+        const int w = textWidth(text) + 2;
+        m_out.push_back({Kind::Label, "", m_parent, m_x, m_y + 1, w, kRowHeight, text});
+        m_x += w + 3;
+        return *this;
+    }
+    LineCursor& field(Kind kind, const std::string& name, int w, const std::string& text = {}) {
+        m_out.push_back({kind, name, m_parent, m_x, m_y, w, kFieldHeight, text});
+        m_x += w + 8;
+        return *this;
+    }
+    LineCursor& combo(const std::string& name, int w, std::vector<std::string> items) {
+        m_out.push_back({Kind::Combo, name, m_parent, m_x, m_y, w, kFieldHeight, {}, std::move(items)});
+        m_x += w + 8;
+        return *this;
+    }
+    LineCursor& toggle(Kind kind, const std::string& name, const std::string& text, bool checked = false) {
+        const int w = textWidth(text) + 24;
+        m_out.push_back({kind, name, m_parent, m_x, m_y + 1, w, kRowHeight, text, {}, checked});
+        m_x += w + 6;
+        return *this;
+    }
+    int x() const { return m_x; }
+
+private:
+    int textWidth(const std::string& text) const { return m_fm.horizontalAdvance(ui::qs(text)); }
+
+    Layout& m_out;
+    const QFontMetrics& m_fm;
+    std::string m_parent;
+    int m_x, m_y;
+};
+
+int radioWidth(const QFontMetrics& fm, std::string_view label) { return fm.horizontalAdvance(ui::qs(label)) + 24; }
+
+// y of line `line` of a panel with `lines` lines, spread over the panel's height.
+int lineY(const PanelInfo& p, int line, int lines) {
+    if (lines <= 1) return std::max(kLineTop, (p.height - kRowHeight) / 2 + 3);
+    const int step = std::clamp((p.height - kLineTop - kRowHeight - 1) / (lines - 1), 21, 32);
+    return kLineTop + line * step;
+}
+
+// Builder controls of each panel, line by line. Returns, per (panel, line), where the catalogue
+// rows of that line may start.
+using LineStarts = std::map<std::pair<std::string, int>, int>;
+
+void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& starts) {
+    auto at = [&](const char* panel, int line, int lines) {
+        const PanelInfo* p = findPanel(panel);
+        return LineCursor(out, fm, panel, 10, lineY(*p, line, lines));
+    };
+    switch (page) {
+        case 0: {
+            at("no2", 0, 1)
+                .label("栏目个数").field(Kind::IntEdit, "栏目个数", 44)
+                .label("栏目ID").field(Kind::IntEdit, "上级ID", 44)
+                .label("类型").combo("导航类型", 96, {"顶级栏目", "同级栏目", "下级栏目"})
+                .label("显示列数").field(Kind::IntEdit, "显示列数", 44)
+                .label("Currentstyle").field(Kind::Edit, "样式", 140);
+            // Kept beyond the panel's right edge, out of sight.
+            out.push_back({Kind::Button, "生成导航", "no2", 873, 14, 80, 28, "生成导航"});
+
+            at("no3", 0, 3)
+                .toggle(Kind::Radio, "默认样式", "默认样式", true)
+                .toggle(Kind::Radio, "选择样式一", "样式一")
+                .toggle(Kind::Radio, "选择样式二", "样式二")
+                .toggle(Kind::Radio, "选择样式三", "样式三")
+                .toggle(Kind::Radio, "选择样式四", "样式四")
+                .toggle(Kind::Check, "升序", "升序")
+                .toggle(Kind::Check, "降序", "降序")
+                .toggle(Kind::Check, "文档筛选选择", "必须含缩略图")
+                .toggle(Kind::Check, "缩略图", "文档连接带缩略图");
+            at("no3", 1, 3)
+                .label("调用条数").field(Kind::IntEdit, "调用条数数量", 36)
+                .label("栏目ID").field(Kind::IntEdit, "栏目id", 36)
+                .label("频道").combo("内容频道选择", 62, {"全部", "文章", "图片", "软件", "专题"})
+                .label("文章属性")
+                .combo("文章属性选择", 82,
+                       {"无属性", "头条[h]", "推荐[c]", "图片[p]", "幻灯[f]", "滚动[s]", "跳转[j]", "图文[a]",
+                        "加粗[b]"})
+                .label("标题字数").field(Kind::IntEdit, "标题字数数量", 36)
+                .label("摘要字数").field(Kind::IntEdit, "摘要字数数量", 36)
+                .label("显示天数").field(Kind::IntEdit, "天数数量", 36)
+                .label("显示列数").field(Kind::IntEdit, "列数数量", 36);
+            at("no3", 2, 3)
+                .label("图片高度").field(Kind::Edit, "图片高", 48)
+                .label("图片宽").field(Kind::Edit, "图片宽", 48)
+                .label("排列").combo("排列方式选择", 90, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
+                .label("关键字词").field(Kind::Edit, "关键词文本", 150)
+                .label("时间风格")
+                .combo("时间风格", 196,
+                       {"不显示", "08-08", "12-08-18", "12-08-18 16:18:50", "08-18 17:16:20", "08-20 19:09",
+                        "12年08月20日", "2012年07月20日 10点30分54秒", "Mar 28,2012"});
+            break;
+        }
+        case 1: {
+            auto c = at("no28", 0, 1);
+            c.label("栏目ID").field(Kind::Edit, "栏目条用id", 56)
+                .label("条用条数").field(Kind::Edit, "栏目条用条数", 56)
+                .toggle(Kind::Radio, "Channelartlist", "Channelartlist ")
+                .toggle(Kind::Radio, "指定栏目名及连接", "指定栏目名及连接");
+            starts[{"no28", 0}] = c.x();
+            break;
+        }
+        case 2: {
+            at("no7", 0, 1)
+                .label("调用条数").field(Kind::IntEdit, "列表条数", 50)
+                .label("标题字数").field(Kind::IntEdit, "列表文章标题字数", 50)
+                .label("分多少页").field(Kind::IntEdit, "分页大小", 50);
+            at("no8", 0, 1)
+                .toggle(Kind::Check, "选首页", "首页")
+                .toggle(Kind::Check, "选末页", "末页")
+                .toggle(Kind::Check, "选上一页", "上一页")
+                .toggle(Kind::Check, "选下一页", "下一页")
+                .toggle(Kind::Check, "选页码", "页码")
+                .toggle(Kind::Check, "显示有多少条", "条数信息")
+                .toggle(Kind::Check, "下拉跳转框", "下拉框")
+                .label("页码个数").field(Kind::IntEdit, "设置多少页码", 50);
+            break;
+        }
+        case 4: {
+            std::map<std::string, std::vector<std::string>> items;
+            for (const auto& r : comboRows()) {
+                auto& list = items[std::string(r.list)];
+                if (list.empty()) list.push_back("请选择");
+                list.emplace_back(r.shown);
+            }
+            for (const char* name : {"常用sql", "调用sql", "一些经验"})
+                if (items[name].empty()) items[name].push_back("请选择");
+            at("no17", 0, 1)
+                .label("常用SQL语句").combo("常用sql", 168, items["常用sql"])
+                .label("经典SQL调用").combo("调用sql", 168, items["调用sql"])
+                .label("一些经验").combo("一些经验", 196, items["一些经验"]);
+            at("no18", 0, 1)
+                .label("要更改的内容").field(Kind::Edit, "更改内容", 180)
+                .label("新内容").field(Kind::Edit, "新内容", 180)
+                .label("新的内容")
+                .combo("选择替换类型", 130, {"请选择类型", "更改文章标题", "更改文章正文", "更改文章描述"});
+            at("no16", 0, 1)
+                .label("幻灯片宽度").field(Kind::Edit, "幻灯片宽", 64, "280")
+                .label("幻灯片高度").field(Kind::Edit, "幻灯片高", 64, "192")
+                .label("显示条数").field(Kind::IntEdit, "幻灯片条数", 50, "5");
+            break;
+        }
+        default: break;
+    }
+}
+
+// Catalogue radio buttons of one panel: lines led by their label, columns aligned across lines.
+// Lines 4 and 5 of the head-area panel form its right-hand block, caption above the button.
+void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& fm, const LineStarts& starts) {
+    std::map<int, std::vector<const CatalogueRow*>> lines;
+    for (const auto& r : catalogueRows())
+        if (r.panel == panel.name) lines[r.line].push_back(&r);
+    if (lines.empty()) return;
+    std::map<int, std::string_view> leads;
+    for (const auto& l : lineLabels())
+        if (l.panel == panel.name) leads[l.line] = l.text;
+
+    const bool sideBlock = panel.name == "no5";
+    const int mainLines = sideBlock ? 4 : static_cast<int>(lines.size());
+
+    int leadWidth = 0;
+    std::vector<int> columns;
+    for (const auto& [line, rows] : lines) {
+        if (sideBlock && line >= mainLines) continue;
+        if (auto it = leads.find(line); it != leads.end())
+            leadWidth = std::max(leadWidth, fm.horizontalAdvance(ui::qs(it->second)) + 6);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (columns.size() <= i) columns.push_back(0);
+            columns[i] = std::max(columns[i], radioWidth(fm, rows[i]->label));
+        }
+    }
+    // Columns that do not fit the panel fall back to each button's own width.
+    int total = 10 + leadWidth;
+    for (int c : columns) total += c + 4;
+    const bool aligned = total <= panel.width - 4;
+
+    int rightEdge = 0;
+    for (const auto& [line, rows] : lines) {
+        if (sideBlock && line >= mainLines) continue;
+        const int y = lineY(panel, line, mainLines);
+        int x = 10;
+        if (auto it = starts.find({std::string(panel.name), line}); it != starts.end()) x = it->second;
+        if (auto it = leads.find(line); it != leads.end())
+            out.push_back({Kind::Label, "", std::string(panel.name), x, y + 1, leadWidth, kRowHeight,
+                           std::string(it->second)});
+        x += leadWidth;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int w = radioWidth(fm, rows[i]->label);
+            out.push_back({Kind::Radio, std::string(rows[i]->control), std::string(panel.name), x, y, w, kRowHeight,
+                           std::string(rows[i]->label)});
+            x += (aligned ? columns[i] : w) + 4;
+        }
+        rightEdge = std::max(rightEdge, x);
+    }
+    if (!sideBlock) return;
+    const int x = rightEdge + 12;
+    int y = kLineTop;
+    for (const auto& [line, rows] : lines) {
+        if (line < mainLines) continue;
+        if (auto it = leads.find(line); it != leads.end())
+            out.push_back({Kind::Label, "", std::string(panel.name), x, y, 200, kRowHeight, std::string(it->second)});
+        y += 20;
+        for (const auto* r : rows)
+            out.push_back({Kind::Radio, std::string(r->control), std::string(panel.name), x, y,
+                           radioWidth(fm, r->label), kRowHeight, std::string(r->label)});
+        y += 28;
+    }
+}
+
+struct OutputGeometry {
+    int x, y, w, h;
+    bool scroll;
+};
+constexpr OutputGeometry kOutputs[] = {
+    {13, 239, 760, 142, false}, {12, 285, 762, 96, false}, {12, 261, 762, 118, false},
+    {12, 256, 762, 122, false}, {12, 213, 762, 166, true},
+};
+
+// Reads the article-list panel.
+ArticleListFields articleListFields(const ui::Form& f) {
+    ArticleListFields a;
+    a.style = -1;
+    const char* styles[] = {"默认样式", "选择样式一", "选择样式二", "选择样式三", "选择样式四"};
+    for (int i = 0; i < 5; ++i)
+        if (f.checked(styles[i])) {
+            a.style = i;
+            break;
+        }
+    a.typeId = f.text("栏目id");
+    a.row = f.text("调用条数数量");
+    a.col = f.text("列数数量");
+    a.titleLen = f.text("标题字数数量");
+    a.infoLen = f.text("摘要字数数量");
+    a.imgHeight = f.text("图片高");
+    a.imgWidth = f.text("图片宽");
+    a.keyword = f.text("关键词文本");
+    a.subDay = f.text("天数数量");
+    a.channel = f.currentIndex("内容频道选择");
+    a.flag = f.currentIndex("文章属性选择");
+    a.order = f.currentIndex("排列方式选择");
+    a.date = f.currentIndex("时间风格");
+    a.ascending = f.checked("升序");
+    a.descending = f.checked("降序");
+    a.imagesOnly = f.checked("文档筛选选择");
+    a.imageLink = f.checked("缩略图");
+    return a;
+}
+
+void runArticleList(ui::Form& f, ui::Platform& p, bool buttonVariant) {
+    if (auto text = buildArticleList(articleListFields(f), buttonVariant)) f.setText("显示结果", *text);
+    // The box is copied even when no style is selected and nothing was written.
+    p.setClipboardText(f.text("显示结果"));
+}
+
+void wireHome(ui::Form& f, ui::Platform& p) {
+    auto navigation = [&f, &p] {
+        NavigationFields n;
+        n.row = f.text("栏目个数");
+        n.reid = f.text("上级ID");
+        n.col = f.text("显示列数");
+        n.currentStyle = f.text("样式");
+        n.type = f.currentIndex("导航类型");
+        emitTag(f, p, "显示结果", buildNavigation(n));
+    };
+    for (const char* name : {"栏目个数", "上级ID", "显示列数", "样式"}) f.onTextChanged(name, navigation);
+    f.onItemSelected("导航类型", [navigation](int) { navigation(); });
+    f.onClicked("生成导航", navigation);
+
+    auto live = [&f, &p] { runArticleList(f, p, false); };
+    for (const char* name : {"栏目id", "标题字数数量", "调用条数数量", "摘要字数数量", "列数数量", "天数数量", "图片宽",
+                             "图片高", "关键词文本"})
+        f.onTextChanged(name, live);
+    for (const char* name : {"文章属性选择", "内容频道选择", "排列方式选择", "时间风格"})
+        f.onItemSelected(name, [live](int) { live(); });
+    for (const char* name : {"缩略图", "文档筛选选择", "默认样式", "选择样式一", "选择样式二", "选择样式三", "选择样式四"})
+        f.onClicked(name, live);
+    // At most one ordering box is ticked: the one just ticked wins.
+    f.onClicked("升序", [&f, live] {
+        if (f.checked("升序")) f.setChecked("降序", false);
+        live();
+    });
+    f.onClicked("降序", [&f, live] {
+        if (f.checked("降序")) f.setChecked("升序", false);
+        live();
+    });
+    f.onClicked("生成首页", [&f, &p] { runArticleList(f, p, true); });
+    f.onClicked("清空", [&f] { clearHomePage(f); });
+}
+
+void wireSystem(ui::Form& f, ui::Platform& p) {
+    f.onClicked("Channelartlist", [&f, &p] {
+        emitTag(f, p, "系统标签输出", buildChannelArtList(f.text("栏目条用id"), f.text("栏目条用条数")));
+    });
+    f.onClicked("指定栏目名及连接", [&f, &p] {
+        if (auto text = buildTypeLink(f.text("栏目条用id"))) {
+            emitTag(f, p, "系统标签输出", *text);
+        } else {
+            p.showMessage("", "请输入要调用的栏目ID");
+            f.setFocus("栏目条用id");
+        }
+    });
+}
+
+void wireList(ui::Form& f, ui::Platform& p) {
+    auto list = [&f, &p] {
+        emitTag(f, p, "列表页标签输出",
+                buildList({f.text("列表条数"), f.text("列表文章标题字数"), f.text("分页大小")}));
+    };
+    for (const char* name : {"列表条数", "列表文章标题字数", "分页大小"}) f.onTextChanged(name, list);
+    auto paging = [&f, &p] {
+        PagingFields g;
+        g.first = f.checked("选首页");
+        g.previous = f.checked("选上一页");
+        g.next = f.checked("选下一页");
+        g.pageNumbers = f.checked("选页码");
+        g.last = f.checked("选末页");
+        g.info = f.checked("显示有多少条");
+        g.jump = f.checked("下拉跳转框");
+        g.listSize = f.text("设置多少页码");
+        emitTag(f, p, "列表页标签输出", buildPaging(g));
+    };
+    for (const char* name : {"选首页", "选上一页", "选下一页", "选页码", "选末页", "显示有多少条", "下拉跳转框"})
+        f.onClicked(name, paging);
+    f.onTextChanged("设置多少页码", paging);
+}
+
+void wireOther(ui::Form& f, ui::Platform& p) {
+    for (const char* list : {"常用sql", "调用sql", "一些经验"}) {
+        f.onItemSelected(list, [&f, &p, name = std::string(list)](int item) {
+            if (item < 1) return;
+            for (const auto& r : comboRows())
+                if (r.list == name && r.item == item) emitTag(f, p, "其他标签输出", std::string(r.text));
+        });
+    }
+    auto slides = [&f, &p] {
+        emitTag(f, p, "其他标签输出", buildSlideShow({f.text("幻灯片宽"), f.text("幻灯片高"), f.text("幻灯片条数")}));
+    };
+    for (const char* name : {"幻灯片宽", "幻灯片高", "幻灯片条数"}) f.onTextChanged(name, slides);
+    auto replace = [&f, &p] {
+        const int type = f.currentIndex("选择替换类型");
+        if (type == 0) {
+            f.setFocus("选择替换类型");
+            p.showMessage("", "请先选择要替换的类型后再生成!");
+            return;
+        }
+        if (auto text = buildSqlReplace(type, f.text("更改内容"), f.text("新内容")))
+            emitTag(f, p, "其他标签输出", *text);
+    };
+    f.onTextChanged("更改内容", replace);
+    f.onTextChanged("新内容", replace);
+    f.onItemSelected("选择替换类型", [replace](int) { replace(); });
+}
+
+}  // namespace
+
+void emitTag(ui::Form& form, ui::Platform& platform, std::string_view box, const std::string& text) {
+    form.setText(box, text);
+    platform.setClipboardText(form.text(box));
+}
+
+Layout tagPageLayout(int page, const std::string& pageName, const QFontMetrics& metrics) {
+    Layout out;
+    LineStarts starts;
+    for (const auto& p : panels())
+        if (p.page == page)
+            out.push_back({Kind::Panel, std::string(p.name), p.parent.empty() ? pageName : std::string(p.parent),
+                           p.left, p.top, p.width, p.height, std::string(p.title)});
+    builderControls(page, out, metrics, starts);
+    for (const auto& p : panels())
+        if (p.page == page) catalogueControls(p, out, metrics, starts);
+
+    const TagPageInfo* info = findPage(page);
+    const OutputGeometry& g = kOutputs[page];
+    out.push_back({g.scroll ? Kind::ScrollBox : Kind::OutputBox, std::string(info->outputBox), pageName, g.x, g.y,
+                   g.w, g.h});
+    if (page == 0) {
+        // Command buttons kept beyond the page's right edge; reached by their mnemonics.
+        out.push_back({Kind::Button, "生成首页", pageName, 841, 382, 160, 35, "生 成(&S)"});
+        out.push_back({Kind::Button, "清空", pageName, 1085, 382, 152, 35, "清 空(&Q)"});
+    }
+    return out;
+}
+
+void wireTagPage(int page, ui::Form& form, ui::Platform& platform) {
+    const TagPageInfo* info = findPage(page);
+    for (const auto& r : catalogueRows()) {
+        if (pageOfPanel(r.panel) != page) continue;
+        form.onClicked(r.control, [&form, &platform, box = info->outputBox, text = std::string(r.text)] {
+            emitTag(form, platform, box, text);
+        });
+    }
+    switch (page) {
+        case 0: wireHome(form, platform); break;
+        case 1: wireSystem(form, platform); break;
+        case 2: wireList(form, platform); break;
+        case 4: wireOther(form, platform); break;
+        default: break;
+    }
+}
+
+void clearHomePage(ui::Form& f) {
+    for (const char* name : {"导航类型", "文章属性选择", "内容频道选择", "排列方式选择", "时间风格"})
+        f.setCurrentIndex(name, 0);
+    for (const char* name : {"栏目个数", "上级ID", "显示列数", "样式", "栏目id", "标题字数数量", "调用条数数量",
+                             "摘要字数数量", "图片高", "图片宽", "列数数量", "天数数量", "关键词文本"})
+        f.setText(name, "");
+    f.setText("显示结果", "");
+}
+
+int tagPageOfControl(std::string_view control, const QFontMetrics& metrics) {
+    for (int page = 0; page < 5; ++page)
+        for (const auto& spec : tagPageLayout(page, "page", metrics))
+            if (spec.name == control) return page;
+    return -1;
+}
+
+}  // namespace tavrin::tags

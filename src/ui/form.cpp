@@ -1,0 +1,268 @@
+#include "ui/form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "ui/output_box.h"
+#include "ui/widgets.h"
+
+namespace tavrin::ui {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string str(const QString& s) { return s.toStdString(); }
+
+Form::Form(QWidget* root) : m_root(root) {
+    if (!root->objectName().isEmpty()) {
+        m_widgets.insert(root->objectName(), root);
+        m_kinds.insert(root->objectName(), Kind::Frame);
+    }
+}
+
+void Form::build(const Layout& layout) {
+    for (const auto& spec : layout) add(spec);
+}
+
+QWidget* Form::add(const ControlSpec& spec) {
+    QWidget* parent = spec.parent.empty() ? m_root : widget(spec.parent);
+    const QString text = qs(spec.text);
+    QWidget* w = nullptr;
+    switch (spec.kind) {
+        case Kind::Panel: w = new QGroupBox(text, parent); break;
+        case Kind::Frame: w = new QWidget(parent); break;
+        case Kind::Label: {
+            auto* l = new QLabel(text, parent);
+            l->setTextFormat(Qt::PlainText);
+            w = l;
+            break;
+        }
+        case Kind::Button: w = new QPushButton(text, parent); break;
+        case Kind::Radio: {
+            auto* r = new QRadioButton(text, parent);
+            r->setChecked(spec.checked);
+            w = r;
+            break;
+        }
+        case Kind::Check: {
+            auto* c = new QCheckBox(text, parent);
+            c->setChecked(spec.checked);
+            w = c;
+            break;
+        }
+        case Kind::Edit:
+        case Kind::IntEdit: {
+            auto* e = new QLineEdit(text, parent);
+            if (spec.kind == Kind::IntEdit) {
+                static const QRegularExpression digits(QStringLiteral("[0-9]*"));
+                e->setValidator(new QRegularExpressionValidator(digits, e));
+            }
+            w = e;
+            break;
+        }
+        case Kind::OutputBox:
+        case Kind::ScrollBox: {
+            auto* b = new OutputBox(parent);
+            b->setExactText(spec.text);
+            b->setVerticalScrollBarPolicy(spec.kind == Kind::ScrollBox ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAlwaysOff);
+            b->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            b->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            w = b;
+            break;
+        }
+        case Kind::Combo: {
+            auto* c = new QComboBox(parent);
+            for (const auto& item : spec.items) c->addItem(qs(item));
+            c->setCurrentIndex(spec.items.empty() ? -1 : 0);
+            w = c;
+            break;
+        }
+        case Kind::Stack: w = new QStackedWidget(parent); break;
+        case Kind::Tabs: w = new QTabWidget(parent); break;
+        case Kind::Page: {
+            w = new QWidget();
+            if (auto* stack = qobject_cast<QStackedWidget*>(parent))
+                stack->addWidget(w);
+            else if (auto* tabs = qobject_cast<QTabWidget*>(parent))
+                tabs->addTab(w, text);
+            else
+                throw UnknownControl(spec.parent + " (not a page host)");
+            break;
+        }
+        case Kind::Picture: {
+            auto* l = new QLabel(parent);
+            l->setScaledContents(false);
+            w = l;
+            break;
+        }
+        case Kind::Link: {
+            auto* l = new LinkLabel(parent);
+            l->setText(text);
+            w = l;
+            break;
+        }
+        case Kind::Surface: w = new QWidget(parent); break;
+    }
+    if (spec.kind != Kind::Page) w->setGeometry(spec.x, spec.y, spec.w, spec.h);
+    if (!spec.name.empty()) {
+        w->setObjectName(qs(spec.name));
+        m_widgets.insert(w->objectName(), w);
+        m_kinds.insert(w->objectName(), spec.kind);
+    }
+    return w;
+}
+
+void Form::registerWidget(QWidget* w) {
+    m_widgets.insert(w->objectName(), w);
+    m_kinds.insert(w->objectName(), Kind::Frame);
+}
+
+bool Form::has(std::string_view name) const { return m_widgets.contains(qs(name)); }
+
+QWidget* Form::widget(std::string_view name) const {
+    auto it = m_widgets.constFind(qs(name));
+    if (it == m_widgets.constEnd()) throw UnknownControl(std::string(name));
+    return it.value();
+}
+
+Kind Form::kind(std::string_view name) const {
+    widget(name);
+    return m_kinds.value(qs(name));
+}
+
+std::string Form::text(std::string_view name) const {
+    QWidget* w = widget(name);
+    if (auto* b = qobject_cast<OutputBox*>(w)) return b->exactText();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return str(e->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) return str(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return str(b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return str(g->title());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return str(c->currentText());
+    return str(w->windowTitle());
+}
+
+void Form::setText(std::string_view name, const std::string& text) {
+    QWidget* w = widget(name);
+    const QString t = qs(text);
+    if (auto* b = qobject_cast<OutputBox*>(w))
+        b->setExactText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);  // emits textChanged, like typing
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(t);
+    else
+        w->setWindowTitle(t);
+}
+
+bool Form::checked(std::string_view name) const { return as<QAbstractButton>(name)->isChecked(); }
+void Form::setChecked(std::string_view name, bool on) { as<QAbstractButton>(name)->setChecked(on); }
+
+int Form::currentIndex(std::string_view name) const {
+    QWidget* w = widget(name);
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+    if (auto* s = qobject_cast<QStackedWidget*>(w)) return s->currentIndex();
+    if (auto* t = qobject_cast<QTabWidget*>(w)) return t->currentIndex();
+    throw UnknownControl(std::string(name) + " (no items)");
+}
+
+void Form::setCurrentIndex(std::string_view name, int index) {
+    QWidget* w = widget(name);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentIndex(index);
+    else if (auto* s = qobject_cast<QStackedWidget*>(w))
+        s->setCurrentIndex(index);
+    else if (auto* t = qobject_cast<QTabWidget*>(w))
+        t->setCurrentIndex(index);
+    else
+        throw UnknownControl(std::string(name) + " (no items)");
+}
+
+int Form::count(std::string_view name) const {
+    QWidget* w = widget(name);
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->count();
+    if (auto* s = qobject_cast<QStackedWidget*>(w)) return s->count();
+    if (auto* t = qobject_cast<QTabWidget*>(w)) return t->count();
+    throw UnknownControl(std::string(name) + " (no items)");
+}
+
+bool Form::visible(std::string_view name) const { return !widget(name)->isHidden(); }
+void Form::setVisible(std::string_view name, bool on) { widget(name)->setVisible(on); }
+bool Form::enabled(std::string_view name) const { return widget(name)->isEnabled(); }
+void Form::setEnabled(std::string_view name, bool on) { widget(name)->setEnabled(on); }
+void Form::setFocus(std::string_view name) { widget(name)->setFocus(Qt::OtherFocusReason); }
+bool Form::hasFocus(std::string_view name) const {
+    QWidget* w = widget(name);
+    return w->hasFocus() || (w->window() && w->window()->focusWidget() == w);
+}
+
+void Form::setTextColor(std::string_view name, int bgr) {
+    QWidget* w = widget(name);
+    QPalette pal = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
+    if (bgr > 0) {
+        const QColor c(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::Text, c);
+        pal.setColor(QPalette::ButtonText, c);
+    }
+    w->setPalette(pal);
+}
+
+void Form::setToolTip(std::string_view name, const std::string& tip) { widget(name)->setToolTip(qs(tip)); }
+
+void Form::click(std::string_view name) {
+    QWidget* w = widget(name);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->click();
+        return;
+    }
+    if (auto* l = qobject_cast<LinkLabel*>(w)) {
+        emit l->clicked();
+        return;
+    }
+    throw UnknownControl(std::string(name) + " (not clickable)");
+}
+
+void Form::selectItem(std::string_view name, int index) {
+    auto* c = as<QComboBox>(name);
+    if (index < 0 || index >= c->count())
+        throw std::out_of_range("item " + std::to_string(index) + " of " + std::string(name) + " does not exist");
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+void Form::onClicked(std::string_view name, std::function<void()> handler) {
+    QWidget* w = widget(name);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        QObject::connect(b, &QAbstractButton::clicked, b, [h = std::move(handler)] { h(); });
+    else if (auto* l = qobject_cast<LinkLabel*>(w))
+        QObject::connect(l, &LinkLabel::clicked, l, [h = std::move(handler)] { h(); });
+    else
+        throw UnknownControl(std::string(name) + " (not clickable)");
+}
+
+void Form::onTextChanged(std::string_view name, std::function<void()> handler) {
+    QWidget* w = widget(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        QObject::connect(e, &QLineEdit::textChanged, e, [h = std::move(handler)] { h(); });
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        QObject::connect(p, &QPlainTextEdit::textChanged, p, [h = std::move(handler)] { h(); });
+    else
+        throw UnknownControl(std::string(name) + " (no text)");
+}
+
+void Form::onItemSelected(std::string_view name, std::function<void(int)> handler) {
+    auto* c = as<QComboBox>(name);
+    QObject::connect(c, &QComboBox::activated, c, [h = std::move(handler)](int i) { h(i); });
+}
+
+}  // namespace tavrin::ui

@@ -1,0 +1,74 @@
+#include <QTest>
+#include <sstream>
+
+#include "shell/app_style.h"
+#include "shell/cli.h"
+#include "tags/catalogue.h"
+
+using namespace tavrin;
+
+namespace {
+struct Run {
+    int code;
+    std::string out, err;
+};
+Run cli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = shell::runCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { shell::applyAppStyle(*qApp); }
+
+    void everyCatalogueRowEmitsItsExactText() {
+        for (const auto& row : tags::catalogueRows()) {
+            const Run r = cli({"emit", std::string(row.control)});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out, std::string(row.text));
+        }
+    }
+
+    void buildAppliesStepsInOrder() {
+        const Run r = cli({"build", "首页标签", "导航类型=2", "栏目个数=8", "样式=thisclass"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.rfind("{dede:channel", 0) == 0, r.out.c_str());
+        QCOMPARE(cli({"build", "首页标签"}).out, std::string());
+        // A prompt goes to stderr, and the box keeps its (empty) text.
+        const Run prompt = cli({"build", "系统标签", "指定栏目名及连接"});
+        QCOMPARE(prompt.code, 0);
+        QCOMPARE(prompt.out, std::string());
+        QVERIFY(prompt.err.find("请输入要调用的栏目ID") != std::string::npos);
+    }
+
+    void badInputExitsWithTwo() {
+        const std::vector<std::vector<std::string>> cases = {
+            {"build", "nopage"},        {"build", "首页标签", "nothing"}, {"build", "首页标签", "栏目id=abc"},
+            {"build", "首页标签", "导航类型=9"}, {"build", "首页标签", "显示结果"},      {"emit", "nothing"},
+            {"frobnicate"},             {},
+        };
+        for (const auto& args : cases) {
+            const Run r = cli(args);
+            QCOMPARE(r.code, 2);
+            QVERIFY(!r.err.empty());
+            QVERIFY(r.out.empty());
+        }
+        QCOMPARE(cli({"build", "-h"}).code, 0);
+    }
+
+    void listNamesEveryEntryOnce() {
+        const Run r = cli({"list"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.find("首页标签\t网站名称\t网站名称\n") != std::string::npos);
+        QVERIFY(r.out.find("系统标签\t单选框14\t关键词[keywords] \n") != std::string::npos);
+        const auto lines = std::count(r.out.begin(), r.out.end(), '\n');
+        QCOMPARE(size_t(lines), tags::catalogueRows().size() + tags::comboRows().size());
+    }
+};
+
+QTEST_MAIN(CliTest)
+#include "cli_test.moc"

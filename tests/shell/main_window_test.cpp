@@ -1,0 +1,142 @@
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+
+#include "shell/main_window.h"
+#include "ui/recording_platform.h"
+
+using namespace tavrin;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ui::RecordingPlatform> m_platform;
+    std::unique_ptr<shell::MainWindow> m_window;
+    ui::Form& form() { return m_window->form(); }
+
+private slots:
+    void init() {
+        m_platform = std::make_unique<ui::RecordingPlatform>();
+        m_window = std::make_unique<shell::MainWindow>(*m_platform);
+    }
+    void cleanup() {
+        m_window.reset();
+        m_platform.reset();
+    }
+
+    void frameHasItsGeometryAndStartState() {
+        QCOMPARE(m_window->size(), QSize(805, 521));
+        QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(form().widget("bg")->geometry(), QRect(9, 99, 786, 405));
+        QCOMPARE(form().widget("关闭")->geometry(), QRect(778, 0, 27, 25));
+        QCOMPARE(form().widget("显示结果")->geometry(), QRect(13, 239, 760, 142));
+        QCOMPARE(form().widget("其他标签输出")->geometry(), QRect(12, 213, 762, 166));
+        QCOMPARE(form().currentIndex("bg"), 0);
+        QCOMPARE(form().count("vipjj"), 8);
+        QCOMPARE(form().text("幻灯片宽"), std::string("280"));
+        QVERIFY(form().checked("默认样式"));
+        QCOMPARE(form().widget("关闭")->toolTip(), QString("关闭"));
+        QCOMPARE(form().widget("选择样式三")->toolTip(), QString("样式三：缩略图在左，文章标题及描述在右"));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(form().hasFocus("显示结果"));
+    }
+
+    void catalogueClickWritesBoxAndClipboard() {
+        m_window->selectPage("系统标签");
+        form().click("单选框22");
+        const std::string head =
+            "<title>{dede:global.cfg_webname/}</title>\r\n"
+            "<meta name=\"description\" content=\"{dede:global.cfg_description/}\" />\r\n"
+            "<meta name=\"keywords\" content=\"{dede:global.cfg_keywords/}\" />\r\n"
+            "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" media=\"screen\" "
+            "type=\"text/css\" />";
+        QCOMPARE(form().text("系统标签输出"), head);
+        QCOMPARE(m_platform->clipboard(), head);
+        // A hand edit is replaced by the next click on the same entry.
+        form().setText("系统标签输出", "edited");
+        QCOMPARE(m_platform->clipboard(), head);
+        form().click("单选框22");
+        QCOMPARE(form().text("系统标签输出"), head);
+        QCOMPARE(m_platform->clipboardHistory.size(), size_t(2));
+    }
+
+    void emittingOnOnePageLeavesTheOthers() {
+        form().click("网站名称");
+        QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_webname/}"));
+        form().click("单选框27");
+        QCOMPARE(form().text("系统标签输出"), std::string("{dede:global.cfg_basehost/}"));
+        QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_webname/}"));
+        for (const char* box : {"列表页标签输出", "内容页标签输出", "其他标签输出"}) QCOMPARE(form().text(box), std::string());
+    }
+
+    void clipboardFailureStillWritesTheBox() {
+        m_platform->clipboardFails = true;
+        form().click("备案号");
+        QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_beian/}"));
+        QVERIFY(m_platform->clipboardHistory.empty());
+        QVERIFY(m_platform->messages.empty());
+    }
+
+    void pageButtonsSwitchPagesAndKeepFields() {
+        form().setText("栏目id", "5");
+        const char* buttons[] = {"系统标签", "列表标签", "内容标签", "其他标签", "辅助工具", "首页标签"};
+        const int pages[] = {1, 2, 3, 4, 5, 0};
+        int toolsSteps = 0;
+        m_window->addToolsPageStep([&] { ++toolsSteps; });
+        for (int i = 0; i < 6; ++i) {
+            form().click(buttons[i]);
+            QCOMPARE(form().currentIndex("bg"), pages[i]);
+            for (const char* b : shell::kPageButtons)
+                QCOMPARE(form().widget(b)->property("selected").toBool(), std::string(b) == buttons[i]);
+        }
+        QCOMPARE(toolsSteps, 1);
+        QCOMPARE(form().text("栏目id"), std::string("5"));
+        form().click("其他标签");
+        form().click("关于软件");  // clears the selected look, keeps the page
+        QCOMPARE(form().currentIndex("bg"), 4);
+        for (const char* b : shell::kPageButtons) QVERIFY(!form().widget(b)->property("selected").toBool());
+    }
+
+    void clearOperationEndsWithEmptyBox() {
+        form().selectItem("导航类型", 2);
+        form().setText("栏目个数", "8");
+        form().setText("关键词文本", "dede");
+        form().click("升序");
+        form().click("清空");
+        QCOMPARE(form().text("显示结果"), std::string());
+        QCOMPARE(form().currentIndex("导航类型"), 0);
+        QCOMPARE(form().text("栏目个数"), std::string());
+        QCOMPARE(form().text("关键词文本"), std::string());
+        QVERIFY(form().checked("升序"));  // check boxes are left as they are
+    }
+
+    void windowButtonsAndMenu() {
+        form().click("反馈");
+        QCOMPARE(m_platform->openedUrls.size(), size_t(1));
+        const std::string feedback = m_platform->openedUrls.back();
+        m_window->runMenuItem(0);
+        m_window->runMenuItem(2);
+        QCOMPARE(m_platform->openedUrls.size(), size_t(3));
+        QVERIFY(m_platform->openedUrls[1] != feedback);
+        QCOMPARE(m_platform->openedUrls[2], feedback);
+        QStringList items;
+        for (QAction* a : m_window->menu()->actions()) items << a->text();
+        QCOMPARE(items, (QStringList{"官方网站", "问题反馈", "联系我们", "关于我们"}));
+        QCOMPARE(m_window->menu()->title(), QString("菜单"));
+    }
+
+    void closingRunsItsStepsThenEndsTheProcess() {
+        QStringList order;
+        m_window->addClosingStep([&] { order << "db closed"; });
+        form().click("关闭");
+        QCOMPARE(order, QStringList{"db closed"});
+        QCOMPARE(m_platform->endedWith, std::optional<int>(0));
+        m_window->close();  // a second close request does not run the steps again
+        QCOMPARE(order.size(), 1);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -110,6 +110,12 @@ QWidget* Form::add(const ControlSpec& spec) {
         case Kind::Surface: w = new QWidget(parent); break;
     }
     if (spec.kind != Kind::Page) w->setGeometry(spec.x, spec.y, spec.w, spec.h);
+    if (spec.compact) {
+        QFont f = w->font();
+        f.setPixelSize(kCompactFontPx);
+        w->setFont(f);
+        w->setStyleSheet(QStringLiteral("spacing: 2px;"));
+    }
     if (!spec.name.empty()) {
         w->setObjectName(qs(spec.name));
         m_widgets.insert(w->objectName(), w);

@@ -34,7 +34,12 @@ struct ControlSpec {
     std::string text;                // caption, title or start text
     std::vector<std::string> items;  // drop-down list items
     bool checked = false;            // start state of a radio button or check box
+    bool compact = false;            // smaller caption and indicator spacing, for crowded lines
 };
+
+// Font size of compact captions, against the normal 12 px.
+inline constexpr int kCompactFontPx = 11;
+inline constexpr int kCompactIndicatorWidth = 17;
 
 using Layout = std::vector<ControlSpec>;
 

@@ -18,6 +18,7 @@ namespace {
 constexpr int kLineTop = 16;
 constexpr int kRowHeight = 20;
 constexpr int kFieldHeight = 22;
+constexpr int kIndicatorWidth = 22;  // radio or check indicator and its spacing
 
 // Places controls left to right on one line of a panel, sizing captions by the font.
 class LineCursor {
@@ -28,21 +29,21 @@ public:
     LineCursor& label(const std::string& text) {
         const int w = textWidth(text) + 2;
         m_out.push_back({Kind::Label, "", m_parent, m_x, m_y + 1, w, kRowHeight, text});
-        m_x += w + 3;
+        m_x += w + 2;
         return *this;
     }
     LineCursor& field(Kind kind, const std::string& name, int w, const std::string& text = {}) {
         m_out.push_back({kind, name, m_parent, m_x, m_y, w, kFieldHeight, text});
-        m_x += w + 8;
+        m_x += w + 6;
         return *this;
     }
     LineCursor& combo(const std::string& name, int w, std::vector<std::string> items) {
         m_out.push_back({Kind::Combo, name, m_parent, m_x, m_y, w, kFieldHeight, {}, std::move(items)});
-        m_x += w + 8;
+        m_x += w + 6;
         return *this;
     }
     LineCursor& toggle(Kind kind, const std::string& name, const std::string& text, bool checked = false) {
-        const int w = textWidth(text) + 24;
+        const int w = textWidth(text) + kIndicatorWidth;
         m_out.push_back({kind, name, m_parent, m_x, m_y + 1, w, kRowHeight, text, {}, checked});
         m_x += w + 6;
         return *this;
@@ -58,7 +59,9 @@ private:
     int m_x, m_y;
 };
 
-int radioWidth(const QFontMetrics& fm, std::string_view label) { return fm.horizontalAdvance(ui::qs(label)) + 24; }
+int radioWidth(const QFontMetrics& fm, std::string_view label) {
+    return fm.horizontalAdvance(ui::qs(label)) + kIndicatorWidth;
+}
 
 // y of line `line` of a panel with `lines` lines, spread over the panel's height.
 int lineY(const PanelInfo& p, int line, int lines) {
@@ -98,24 +101,24 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
                 .toggle(Kind::Check, "文档筛选选择", "必须含缩略图")
                 .toggle(Kind::Check, "缩略图", "文档连接带缩略图");
             at("no3", 1, 3)
-                .label("调用条数").field(Kind::IntEdit, "调用条数数量", 36)
-                .label("栏目ID").field(Kind::IntEdit, "栏目id", 36)
-                .label("频道").combo("内容频道选择", 62, {"全部", "文章", "图片", "软件", "专题"})
+                .label("调用条数").field(Kind::IntEdit, "调用条数数量", 28)
+                .label("栏目ID").field(Kind::IntEdit, "栏目id", 28)
+                .label("频道").combo("内容频道选择", 56, {"全部", "文章", "图片", "软件", "专题"})
                 .label("文章属性")
-                .combo("文章属性选择", 82,
+                .combo("文章属性选择", 76,
                        {"无属性", "头条[h]", "推荐[c]", "图片[p]", "幻灯[f]", "滚动[s]", "跳转[j]", "图文[a]",
                         "加粗[b]"})
-                .label("标题字数").field(Kind::IntEdit, "标题字数数量", 36)
-                .label("摘要字数").field(Kind::IntEdit, "摘要字数数量", 36)
-                .label("显示天数").field(Kind::IntEdit, "天数数量", 36)
-                .label("显示列数").field(Kind::IntEdit, "列数数量", 36);
+                .label("标题字数").field(Kind::IntEdit, "标题字数数量", 28)
+                .label("摘要字数").field(Kind::IntEdit, "摘要字数数量", 28)
+                .label("显示天数").field(Kind::IntEdit, "天数数量", 28)
+                .label("显示列数").field(Kind::IntEdit, "列数数量", 28);
             at("no3", 2, 3)
-                .label("图片高度").field(Kind::Edit, "图片高", 48)
-                .label("图片宽").field(Kind::Edit, "图片宽", 48)
-                .label("排列").combo("排列方式选择", 90, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
-                .label("关键字词").field(Kind::Edit, "关键词文本", 150)
+                .label("图片高度").field(Kind::Edit, "图片高", 40)
+                .label("图片宽").field(Kind::Edit, "图片宽", 40)
+                .label("排列").combo("排列方式选择", 84, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
+                .label("关键字词").field(Kind::Edit, "关键词文本", 110)
                 .label("时间风格")
-                .combo("时间风格", 196,
+                .combo("时间风格", 204,
                        {"不显示", "08-08", "12-08-18", "12-08-18 16:18:50", "08-18 17:16:20", "08-20 19:09",
                         "12年08月20日", "2012年07月20日 10点30分54秒", "Mar 28,2012"});
             break;
@@ -200,13 +203,32 @@ void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& 
     }
     // Columns that do not fit the panel fall back to each button's own width.
     int total = 10 + leadWidth;
-    for (int c : columns) total += c + 4;
+    for (int c : columns) total += c + 2;
     const bool aligned = total <= panel.width - 4;
+    // Spare room on the line goes between the columns.
+    const int gap = aligned && !sideBlock && !columns.empty()
+                        ? 2 + std::min(16, (panel.width - 8 - total) / static_cast<int>(columns.size()))
+                        : 2;
 
     int rightEdge = 0;
     for (const auto& [line, rows] : lines) {
         if (sideBlock && line >= mainLines) continue;
         const int y = lineY(panel, line, mainLines);
+        // A line too long for its panel is set in the compact style.
+        int natural = 10 + leadWidth;
+        for (const auto* r : rows) natural += radioWidth(fm, r->label) + 2;
+        const bool compact = !aligned && natural > panel.width - 6;
+        auto widthOf = [&](const CatalogueRow* r) {
+            return compact ? fm.horizontalAdvance(ui::qs(r->label)) * ui::kCompactFontPx / 12 +
+                                 ui::kCompactIndicatorWidth
+                           : radioWidth(fm, r->label);
+        };
+        int compactGap = 2;
+        if (compact) {
+            int used = 10 + leadWidth;
+            for (const auto* r : rows) used += widthOf(r);
+            compactGap = std::max(0, (panel.width - 8 - used) / static_cast<int>(rows.size()));
+        }
         int x = 10;
         if (auto it = starts.find({std::string(panel.name), line}); it != starts.end()) x = it->second;
         if (auto it = leads.find(line); it != leads.end())
@@ -214,15 +236,19 @@ void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& 
                            std::string(it->second)});
         x += leadWidth;
         for (size_t i = 0; i < rows.size(); ++i) {
-            const int w = radioWidth(fm, rows[i]->label);
+            const int w = widthOf(rows[i]);
             out.push_back({Kind::Radio, std::string(rows[i]->control), std::string(panel.name), x, y, w, kRowHeight,
-                           std::string(rows[i]->label)});
-            x += (aligned ? columns[i] : w) + 4;
+                           std::string(rows[i]->label), {}, false, compact});
+            x += aligned ? columns[i] + gap : w + (compact ? compactGap : 2);
         }
         rightEdge = std::max(rightEdge, x);
     }
     if (!sideBlock) return;
-    const int x = rightEdge + 12;
+    int sideWidth = 0;
+    for (const auto& [line, rows] : lines)
+        if (line >= mainLines)
+            for (const auto* r : rows) sideWidth = std::max(sideWidth, radioWidth(fm, r->label));
+    const int x = std::min(rightEdge + 12, panel.width - 6 - sideWidth);
     int y = kLineTop;
     for (const auto& [line, rows] : lines) {
         if (line < mainLines) continue;

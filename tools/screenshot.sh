@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Renders the main window on each page under Xvfb to PNG files, for a person to look at.
+# usage: tools/screenshot.sh [OUTDIR]   (needs a built tree in build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/screenshots}
+mkdir -p "$out"
+exec xvfb-run -a -s "-screen 0 1024x640x24" ./build/tools/tavrin-screenshot "$out"

@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "shell/app_style.h"
 #include "shell/main_window.h"
+#include "shell/program_folder.h"
 #include "ui/recording_platform.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +16,8 @@ int main(int argc, char** argv) {
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
     tavrin::ui::RecordingPlatform platform;
-    tavrin::shell::MainWindow window(platform);
+    const QTemporaryDir folder;  // screenshots never touch the real program files
+    tavrin::shell::MainWindow window(platform, folder.path().toStdString());
     window.move(20, 20);
     window.show();
 

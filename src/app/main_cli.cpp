@@ -5,6 +5,7 @@
 
 #include "shell/app_style.h"
 #include "shell/cli.h"
+#include "shell/program_folder.h"
 
 int main(int argc, char** argv) {
     // No display is needed: pages are built off screen.
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     tavrin::shell::applyAppStyle(app);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::ios::sync_with_stdio(true);
-    return tavrin::shell::runCli(args, std::cout, std::cerr);
+    tavrin::CliContext ctx{std::cin, std::cout, std::cerr, tavrin::shell::programFolder()};
+    return tavrin::shell::runCli(args, ctx);
 }

@@ -4,7 +4,11 @@
 #include <QFontMetrics>
 #include <ostream>
 
+#include "customtags/tags_cli.h"
+#include "renamer/rename_cli.h"
 #include "tags/catalogue.h"
+#include "texttools/text_tools_cli.h"
+#include "web/lookup_cli.h"
 #include "tags/qt/tag_pages.h"
 #include "ui/recording_platform.h"
 
@@ -18,6 +22,15 @@ const char* const kUsage =
     "  build PAGE [STEP...]   build on a tag page and print its output box\n"
     "  emit CONTROL           click CONTROL on the page that holds it and print the output box\n"
     "  list                   every catalogue entry: page, control, label (tab-separated)\n"
+    "  tags ...               the custom tag library (list, show, add, set, delete)\n"
+    "  convert s2t|t2s        Simplified/Traditional conversion, stdin to stdout\n"
+    "  transcode gbk2utf8|utf82gbk IN OUT\n"
+    "                         transcode a file between GBK and UTF-8\n"
+    "  password [-s STRENGTH] [-l LENGTH] [-n COUNT]\n"
+    "                         random passwords\n"
+    "  rename ...             batch-rename files\n"
+    "  lookup ip|weight|scan ADDRESS\n"
+    "                         site look-ups\n"
     "Run 'tavrin-cli VERB -h' for a verb's help.\n";
 
 const char* const kBuildHelp =
@@ -163,7 +176,9 @@ int list(const std::vector<std::string>& args, std::ostream& out) {
 
 }  // namespace
 
-int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runCli(const CliArgs& args, CliContext& ctx) {
+    std::ostream& out = ctx.out;
+    std::ostream& err = ctx.err;
     if (args.empty()) {
         err << kUsage;
         return kUsageError;
@@ -176,6 +191,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (verb == "build") return build(args, out, err);
     if (verb == "emit") return emitVerb(args, out, err);
     if (verb == "list") return list(args, out);
+    const CliArgs rest(args.begin() + 1, args.end());
+    if (verb == "tags") return customtags::runTagsVerb(rest, ctx);
+    if (verb == "convert") return texttools::runConvertVerb(rest, ctx);
+    if (verb == "transcode") return texttools::runTranscodeVerb(rest, ctx);
+    if (verb == "password") return texttools::runPasswordVerb(rest, ctx);
+    if (verb == "rename") return renamer::runRenameVerb(rest, ctx);
+    if (verb == "lookup") return web::runLookupVerb(rest, ctx);
     err << "tavrin-cli: unknown verb: " << verb << "\n" << kUsage;
     return kUsageError;
 }

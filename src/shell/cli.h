@@ -1,12 +1,11 @@
 #pragma once
 // tavrin-cli: the tag pages and tools without a window. Needs a QApplication (any platform plugin).
 
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "text/cli_context.h"
 
 namespace tavrin::shell {
 
-int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// args: everything after the program name.
+int runCli(const CliArgs& args, CliContext& ctx);
 
 }  // namespace tavrin::shell

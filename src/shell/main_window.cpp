@@ -10,9 +10,13 @@
 #include <QTabWidget>
 #include <QWindow>
 
+#include "customtags/qt/custom_tag_page.h"
+#include "renamer/qt/renamer_page.h"
 #include "shell/branding.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
+#include "texttools/qt/text_tool_pages.h"
+#include "web/qt/lookup_page.h"
 
 namespace tavrin::shell {
 
@@ -85,13 +89,27 @@ QPlainTextEdit:focus { border-color: #569de5; }
 
 }  // namespace
 
-MainWindow::MainWindow(ui::Platform& platform, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_platform(platform) {
+MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_platform(platform),
+      m_programFolder(std::move(programFolder)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(ui::qs(kWindowCaption));
     m_form = std::make_unique<ui::Form>(this);
     buildFrame();
+    setUpToolPages();
     connectHandlers();
+    m_form->setFocus("显示结果");
+}
+
+void MainWindow::setUpToolPages() {
+    ui::ToolPageContext ctx{*m_form, m_platform, m_programFolder,
+                            [this](std::function<void()> step) { addToolsPageStep(std::move(step)); },
+                            [this](std::function<void()> step) { addClosingStep(std::move(step)); }};
+    customtags::setUpCustomTagPage(ctx);
+    texttools::setUpTextToolPages(ctx);
+    renamer::setUpRenamerPage(ctx);
+    web::setUpLookupPage(ctx);
 }
 
 MainWindow::~MainWindow() = default;
@@ -137,7 +155,6 @@ void MainWindow::buildFrame() {
     f.setText("ver", std::string("当前版本:") + kVersion);
     f.widget("top")->installEventFilter(this);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
-    f.setFocus("显示结果");
 }
 
 void MainWindow::connectHandlers() {

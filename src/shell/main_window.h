@@ -3,6 +3,7 @@
 // five tag pages and the tools page, and the bottom strip.
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -18,7 +19,7 @@ namespace tavrin::shell {
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(ui::Platform& platform, QWidget* parent = nullptr);
+    MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     ui::Form& form() { return *m_form; }
@@ -44,10 +45,12 @@ protected:
 
 private:
     void buildFrame();
+    void setUpToolPages();
     void connectHandlers();
     void showAboutBox();
 
     ui::Platform& m_platform;
+    std::filesystem::path m_programFolder;
     std::unique_ptr<ui::Form> m_form;
     QMenu* m_menu = nullptr;
     std::vector<std::function<void()>> m_closingSteps;

@@ -272,3 +272,17 @@ void Form::onItemSelected(std::string_view name, std::function<void(int)> handle
 }
 
 }  // namespace tavrin::ui
+
+namespace tavrin::ui {
+
+void Form::onPageChanged(std::string_view name, std::function<void(int)> handler) {
+    QWidget* w = widget(name);
+    if (auto* t = qobject_cast<QTabWidget*>(w))
+        QObject::connect(t, &QTabWidget::currentChanged, t, [h = std::move(handler)](int i) { h(i); });
+    else if (auto* s = qobject_cast<QStackedWidget*>(w))
+        QObject::connect(s, &QStackedWidget::currentChanged, s, [h = std::move(handler)](int i) { h(i); });
+    else
+        throw UnknownControl(std::string(name) + " (no pages)");
+}
+
+}  // namespace tavrin::ui

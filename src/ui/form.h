@@ -62,6 +62,8 @@ public:
     void onClicked(std::string_view name, std::function<void()> handler);
     void onTextChanged(std::string_view name, std::function<void()> handler);
     void onItemSelected(std::string_view name, std::function<void(int)> handler);
+    // Current page of a tab control or page host changed (by the user or from code).
+    void onPageChanged(std::string_view name, std::function<void(int)> handler);
 
 private:
     QWidget* m_root;

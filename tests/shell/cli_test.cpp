@@ -1,4 +1,5 @@
 #include <QTest>
+#include <filesystem>
 #include <sstream>
 
 #include "shell/app_style.h"
@@ -13,8 +14,10 @@ struct Run {
     std::string out, err;
 };
 Run cli(std::vector<std::string> args) {
+    std::istringstream in;
     std::ostringstream out, err;
-    const int code = shell::runCli(args, out, err);
+    CliContext ctx{in, out, err, std::filesystem::temp_directory_path()};
+    const int code = shell::runCli(args, ctx);
     return {code, out.str(), err.str()};
 }
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
@@ -11,6 +12,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<shell::MainWindow> m_window;
     ui::Form& form() { return m_window->form(); }
@@ -18,7 +20,8 @@ private:
 private slots:
     void init() {
         m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_window = std::make_unique<shell::MainWindow>(*m_platform);
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder->path().toStdString());
     }
     void cleanup() {
         m_window.reset();

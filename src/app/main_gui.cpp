@@ -3,12 +3,12 @@
 #include "shell/app_style.h"
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
-#include "ui/qt_platform.h"
+#include "shell/shell_platform.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tavrin::shell::applyAppStyle(app);
-    tavrin::ui::QtPlatform platform;
+    tavrin::shell::ShellPlatform platform;
     tavrin::shell::MainWindow window(platform, tavrin::shell::programFolder());
     platform.setOwner(&window);
     window.show();

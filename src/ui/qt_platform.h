@@ -12,6 +12,7 @@ class QtPlatform : public Platform {
 public:
     // Modal windows open over `owner` (may be null).
     void setOwner(QWidget* owner) { m_owner = owner; }
+    QWidget* owner() const { return m_owner; }
 
     void setClipboardText(const std::string& text) override;
     void showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) override;

@@ -1,0 +1,46 @@
+#pragma once
+// The program's message window: title, text in a colour, one button that closes it or ends the program.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/form.h"
+
+namespace tavrin::shell {
+
+struct MessageRequest {
+    std::string title;
+    std::string text;
+    int colour = 0;           // 0x00BBGGRR; 0 or less: grey 0x808080
+    bool endProgram = false;  // closing ends the process
+};
+
+class MessageWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `endProcess` is called instead of closing when the request asks to end the program.
+    MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent = nullptr);
+    ~MessageWindow() override;
+
+    ui::Form& form() { return *m_form; }
+    static int effectiveColour(int colour) { return colour > 0 ? colour : 0x808080; }
+
+    // The closing step of both buttons and the close request.
+    void closeMessage();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    MessageRequest m_request;
+    std::function<void()> m_endProcess;
+    std::unique_ptr<ui::Form> m_form;
+    QPoint m_dragOffset;
+};
+
+}  // namespace tavrin::shell

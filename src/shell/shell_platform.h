@@ -1,0 +1,14 @@
+#pragma once
+// The desktop services of the window program: the Qt ones, with messages in the program's message window.
+
+#include "ui/qt_platform.h"
+
+namespace tavrin::shell {
+
+class ShellPlatform : public ui::QtPlatform {
+public:
+    // From any thread: the window opens on the event thread and the caller waits until it closes.
+    void showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) override;
+};
+
+}  // namespace tavrin::shell

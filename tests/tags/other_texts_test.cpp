@@ -1,1 +1,233 @@
+#include "tags/other_texts.h"
+
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using tavrin::tags::groupText;
+using tavrin::tags::sqlResetColumnIds;
+using tavrin::tags::tipText;
+
+struct NamedText {
+    std::string name;
+    std::string_view text;
+};
+
+std::vector<NamedText> allTexts() {
+    std::vector<NamedText> texts;
+    for (int i = 1; i <= 20; ++i) texts.push_back({"tip " + std::to_string(i), tipText(i)});
+    for (int i = 1; i <= 8; ++i) texts.push_back({"group " + std::to_string(i), groupText(i)});
+    texts.push_back({"reset column ids", sqlResetColumnIds()});
+    return texts;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(OtherTexts, QuotedTipsAreExact) {
+    EXPECT_EQ(
+        tipText(8),
+        "页面最后更新时间：{dede:tagname runphp='yes'}@me = date(\"Y-m-d H:i:s\", time());{/dede:tagname}");
+    EXPECT_EQ(
+        tipText(11),
+        "<div [field:global runphp='yes' name=autoindex] if (@me%2==0) @me ='class=\"list2\"'; else @me "
+        "='class=\"list1\"';[/field:global]>.....</div>");
+    EXPECT_EQ(tipText(16), "dede调用栏目名称的代码： {dede:field name='typename'/}");
+}
+
+TEST(OtherTexts, EveryEntryHasTextAndNothingOutsideTheLists) {
+    for (int i = 1; i <= 20; ++i) EXPECT_FALSE(tipText(i).empty()) << "tip " << i;
+    for (int i = 1; i <= 8; ++i) EXPECT_FALSE(groupText(i).empty()) << "group " << i;
+    for (int i : {-1, 0, 21, 1000}) EXPECT_TRUE(tipText(i).empty()) << "tip " << i;
+    for (int i : {-1, 0, 9}) EXPECT_TRUE(groupText(i).empty()) << "group " << i;
+    EXPECT_EQ(sqlResetColumnIds(), "ALTER TABLE `#@__arctype` AUTO_INCREMENT =1\r\n");
+}
+
+TEST(OtherTexts, LinesAreSeparatedByCrLfAndTextIsUtf8) {
+    for (const auto& [name, text] : allTexts()) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << ": bare LF at " << i;
+            }
+            if (text[i] == '\r') {
+                ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << ": bare CR at " << i;
+            }
+        }
+        EXPECT_EQ(text.find('\t'), std::string_view::npos) << name;
+        EXPECT_TRUE(isValidUtf8(text)) << name;
+    }
+    // Tips are articles: they end with their last line, not with a line break.
+    for (int i = 1; i <= 20; ++i) EXPECT_NE(tipText(i).back(), '\n') << "tip " << i;
+}
+
+TEST(OtherTexts, LongTipsHaveRoughlyTheirIntendedSize) {
+    auto chars = [](std::string_view s) {
+        std::size_t n = 0;
+        for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    EXPECT_GT(chars(tipText(20)), 9000u);
+    EXPECT_GT(chars(tipText(19)), 2800u);
+    for (int i : {1, 3, 9, 13, 14}) EXPECT_GT(chars(tipText(i)), 900u) << "tip " << i;
+}
+
+TEST(OtherTexts, GroupTextsCarryTheirRequiredParts) {
+    const std::vector<std::pair<int, std::vector<std::string_view>>> required = {
+        {1,
+         {"·共有文章：** 篇 \r\n", "·共有图集：", "·共有软件：", "·共有评论：", "·共有会员：", "·文章阅读：",
+          "·今日更新：", "dede_archives where channel=1", "dede_archives where channel=2",
+          "dede_archives where channel=3", "from dede_feedback", "count(mid) as c from dede_member",
+          "sum(click) as c from dede_archives", "pubdate > UNIX_TIMESTAMP( CURDATE( ) )", "dede_guestbook",
+          "\r\n总共留言：{dede:sql"}},
+        {2,
+         {"From dede_member", "mid,mtype,userid,uname,matt,face", "matt = 1", "mtype='个人'", "LIMIT 0 , 10",
+          "头像：<img src=\"[field:face runphp='yes']", "用户名：",
+          "[field:global name='cfg_cmspath'/]/member/?[field:userid/]/", "{/dede:sql} \r\n"}},
+        {3,
+         {"dede_sys_enum d", "dede_member m", "dede_member_company c", "m.mtype='企业'", "m.matt = 1",
+          "c.vocation = d.evalue", "d.egroup='vocation'", "LIMIT 0 , 10", "[field:company/]",
+          "[field:ename/]"}},
+        {4,
+         {"FROM uchome_blog", "subject,viewnum,blogid,uid", "DESC limit 0,8",
+          "/space.php?uid=[field:uid/]&do=blog&id=[field:blogid/]", "cn_substr(@me,24)"}},
+        {5,
+         {"dede_addonshop", "dede_archives", "litpic", "desc LIMIT 0 , 4",
+          "/plus/view.php?aid=[field:aid/]"}},
+        {6,
+         {"#@__member m", "#@__member_cominfo c", "m.type=1", "m.matt=1", "LIMIT 0 , 5", "企业名称：",
+          "企业简介：", "[field:cominfo function='cn_substr(ClearHtml(@me),100)'/]"}},
+        {7,
+         {"#@__archives a", "#@__full_search f", "#@__member m", "memberID > 0", "ORDER BY `sortrank` DESC",
+          "LIMIT 0 , 10", "cn_substr(@me,50)"}},
+        {8,
+         {"cdb_attachments a", "cdb_threads t", "t.tid=a.tid", "readperm=0", "displayorder>=0", "image/pjpeg",
+          "GROUP BY a.tid LIMIT 0,2", "<img src=\"/bbs/", "cn_substr('@me',30)"}},
+    };
+    for (const auto& [n, parts] : required) {
+        const std::string_view text = groupText(n);
+        for (std::string_view part : parts) {
+            EXPECT_NE(text.find(part), std::string_view::npos) << "group " << n << " lacks: " << part;
+        }
+        // Snippet lines keep a space before the line break, as the other snippets of the group do.
+        EXPECT_NE(text.find(" \r\n"), std::string_view::npos) << "group " << n;
+    }
+
+    // Group 1: the seven figures in their order, the guestbook count last and without a caption.
+    const std::string_view stats = groupText(1);
+    std::size_t at = 0;
+    for (std::string_view caption : {"·共有文章", "·共有图集", "·共有软件", "·共有评论", "·共有会员",
+                                     "·文章阅读", "·今日更新", "总共留言："}) {
+        const std::size_t found = stats.find(caption, at);
+        ASSERT_NE(found, std::string_view::npos) << caption;
+        at = found;
+    }
+    EXPECT_EQ(stats.substr(stats.rfind("\r\n") + 2, 15), "总共留言：");
+    EXPECT_EQ(stats.substr(stats.size() - 3), "条");
+
+    // The member snippet names two default avatars; the note after the tag shows the second.
+    EXPECT_EQ(occurrences(groupText(2), "https://"), 2u);
+    EXPECT_NE(groupText(2).find("https://", groupText(2).find("{/dede:sql}")), std::string_view::npos);
+    // The shop and forum snippets link both the picture and the title to the item.
+    EXPECT_EQ(occurrences(groupText(5), "/plus/view.php?aid=[field:aid/]"), 2u);
+    EXPECT_EQ(occurrences(groupText(8), "/bbs/viewthread.php?tid=[field:tid /]"), 2u);
+}
+
+// DedeCMS reads at most 1024 characters of a tag's attribute area and silently drops the
+// attributes of a longer one.
+TEST(OtherTexts, TagAttributeAreasFitTheTemplateParser) {
+    for (const auto& [name, text] : allTexts()) {
+        for (auto [open, close] :
+             {std::pair{std::string_view("{dede:"), '}'}, std::pair{std::string_view("[field:"), ']'}}) {
+            for (std::size_t at = text.find(open); at != std::string_view::npos;
+                 at = text.find(open, at + 1)) {
+                const std::size_t end = text.find(close, at);
+                ASSERT_NE(end, std::string_view::npos) << name << ": unclosed tag at " << at;
+                EXPECT_LE(end - at - open.size(), 1024u) << name << ": attribute area at " << at;
+            }
+        }
+    }
+}
+
+// The statement of every {dede:sql} tag must pass the check DedeCMS runs before a query: outside
+// single-quoted strings no double quote, no @ or #, no comment, no union and no sub-select.
+TEST(OtherTexts, SqlTagStatementsPassTheQueryCheck) {
+    int checked = 0;
+    for (const auto& [name, text] : allTexts()) {
+        for (std::size_t at = text.find("{dede:sql "); at != std::string_view::npos;
+             at = text.find("{dede:sql ", at + 1)) {
+            const std::size_t attr = text.find("sql=", at + 6);
+            ASSERT_NE(attr, std::string_view::npos) << name;
+            const char quote = text[attr + 4];
+            ASSERT_TRUE(quote == '\'' || quote == '"') << name;
+            const std::size_t end = text.find(quote, attr + 5);
+            ASSERT_NE(end, std::string_view::npos) << name;
+            std::string sql(text.substr(attr + 5, end - attr - 5));
+            for (std::size_t p = sql.find("#@__"); p != std::string::npos; p = sql.find("#@__")) {
+                sql.replace(p, 4, "dede_");
+            }
+            std::string outside;
+            bool inString = false;
+            for (char c : sql) {
+                if (c == '\'')
+                    inString = !inString;
+                else if (!inString)
+                    outside += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            ASSERT_FALSE(inString) << name << ": " << sql;
+            for (std::string_view bad : {"\"", "@", "#", "--", "/*", "char("}) {
+                EXPECT_EQ(outside.find(bad), std::string::npos) << name << ": " << sql;
+            }
+            EXPECT_FALSE(std::regex_search(outside, std::regex(R"((^|[^a-z])union($|[^a-z]))"))) << name;
+            EXPECT_FALSE(std::regex_search(outside, std::regex(R"(\([^)]*select)"))) << name << ": " << sql;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 10);
+}
+
+}  // namespace

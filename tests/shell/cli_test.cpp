@@ -36,6 +36,14 @@ private slots:
         }
     }
 
+    void everyDropDownEntryEmitsItsExactText() {
+        for (const auto& row : tags::comboRows()) {
+            const Run r = cli({"build", "其他标签", std::string(row.list) + "=" + std::to_string(row.item)});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out, std::string(row.text));
+        }
+    }
+
     void buildAppliesStepsInOrder() {
         const Run r = cli({"build", "首页标签", "导航类型=2", "栏目个数=8", "样式=thisclass"});
         QCOMPARE(r.code, 0);

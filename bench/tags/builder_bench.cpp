@@ -1,7 +1,8 @@
 // One keystroke in a builder field: the builder run, the output box written and read back, the clipboard set.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QFontMetrics>
-#include <benchmark/benchmark.h>
 
 #include "tags/builders.h"
 #include "tags/qt/tag_pages.h"

@@ -7,10 +7,10 @@
 #include "customtags/tags_cli.h"
 #include "renamer/rename_cli.h"
 #include "tags/catalogue.h"
-#include "texttools/text_tools_cli.h"
-#include "web/lookup_cli.h"
 #include "tags/qt/tag_pages.h"
+#include "texttools/text_tools_cli.h"
 #include "ui/recording_platform.h"
+#include "web/lookup_cli.h"
 
 namespace tavrin::shell {
 namespace {
@@ -92,7 +92,9 @@ std::string applyStep(ui::Form& form, const std::string& step) {
     switch (kind) {
         case ui::Kind::Edit:
         case ui::Kind::OutputBox:
-        case ui::Kind::ScrollBox: form.setText(name, value); return {};
+        case ui::Kind::ScrollBox:
+            form.setText(name, value);
+            return {};
         case ui::Kind::IntEdit:
             if (!value.empty() && !allDigits(value)) return name + " accepts digits only: " + value;
             form.setText(name, value);
@@ -101,11 +103,13 @@ std::string applyStep(ui::Form& form, const std::string& step) {
             if (!allDigits(value)) return "not an item number of " + name + ": " + value;
             const int item = std::stoi(value.size() > 6 ? std::string("999999") : value);
             if (item >= form.count(name))
-                return name + " has no item " + value + " (items 0 to " + std::to_string(form.count(name) - 1) + ")";
+                return name + " has no item " + value + " (items 0 to " +
+                       std::to_string(form.count(name) - 1) + ")";
             form.selectItem(name, item);
             return {};
         }
-        default: return "cannot type into " + name;
+        default:
+            return "cannot type into " + name;
     }
 }
 
@@ -139,7 +143,8 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     const tags::TagPageInfo* page = tags::findPageByName(args[1]);
     if (!page) {
-        err << "tavrin-cli: unknown page: " << args[1] << " (首页标签 | 系统标签 | 列表标签 | 内容标签 | 其他标签)\n";
+        err << "tavrin-cli: unknown page: " << args[1]
+            << " (首页标签 | 系统标签 | 列表标签 | 内容标签 | 其他标签)\n";
         return kUsageError;
     }
     return buildOnPage(page->page, {args.begin() + 2, args.end()}, out, err);
@@ -168,7 +173,8 @@ int list(const std::vector<std::string>& args, std::ostream& out) {
         return 0;
     }
     for (const auto& row : tags::catalogueRows())
-        out << tags::findPage(tags::pageOfPanel(row.panel))->button << '\t' << row.control << '\t' << row.label << '\n';
+        out << tags::findPage(tags::pageOfPanel(row.panel))->button << '\t' << row.control << '\t'
+            << row.label << '\n';
     for (const auto& row : tags::comboRows())
         out << tags::findPage(4)->button << '\t' << row.list << '=' << row.item << '\t' << row.shown << '\n';
     return 0;

@@ -47,9 +47,10 @@ ui::Layout frameLayout() {
     for (int i = 0; i < 7; ++i)
         l.push_back({Kind::Page, "bgpage" + std::to_string(i), "bg", 0, 0, 0, 0, pages[i]});
     l.push_back({Kind::Tabs, "vipjj", "bgpage5", 4, 4, 778, 397});
-    const char* tools[] = {"自定义标签", "网站克隆", "文件转码", "随机密码生成",
+    const char* tools[] = {"自定义标签", "网站克隆",     "文件转码", "随机密码生成",
                            "文章伪原创", "文件批量更名", "网站相关", "更多功能开发中"};
-    for (int i = 0; i < 8; ++i) l.push_back({Kind::Page, "vippage" + std::to_string(i), "vipjj", 0, 0, 0, 0, tools[i]});
+    for (int i = 0; i < 8; ++i)
+        l.push_back({Kind::Page, "vippage" + std::to_string(i), "vipjj", 0, 0, 0, 0, tools[i]});
     l.push_back({Kind::Link, "vipmoer", "vippage7", 20, 20, 600, 20,
                  "更多功能正在开发中，敬请期待，有好的意见请联系我们反馈！"});
     l.push_back({Kind::Link, "tag", "bgpage6", 20, 20, 200, 20, "自定义标签"});
@@ -125,26 +126,32 @@ void MainWindow::buildFrame() {
 
     // The strips lie above the page host where they overlap it.
     f.widget("top")->raise();
-    for (const char* name : {"logo", "首页标签", "系统标签", "列表标签", "内容标签", "其他标签", "辅助工具", "关于软件",
-                             "分享", "皮肤", "反馈", "下拉", "最小", "关闭"})
+    for (const char* name : {"logo", "首页标签", "系统标签", "列表标签", "内容标签", "其他标签", "辅助工具",
+                             "关于软件", "分享", "皮肤", "反馈", "下拉", "最小", "关闭"})
         f.widget(name)->raise();
     f.widget("底部")->raise();
     resize(805, 521);
     setFixedSize(805, 521);
 
-    for (const char* name : {"logo", "首页标签", "系统标签", "列表标签", "内容标签", "其他标签", "辅助工具", "关于软件",
-                             "分享", "皮肤", "反馈", "下拉", "最小", "关闭"})
+    for (const char* name : {"logo", "首页标签", "系统标签", "列表标签", "内容标签", "其他标签", "辅助工具",
+                             "关于软件", "分享", "皮肤", "反馈", "下拉", "最小", "关闭"})
         f.widget(name)->setFocusPolicy(Qt::NoFocus);
 
     m_menu = new QMenu(QStringLiteral("菜单"), this);
     const char* items[] = {"官方网站", "问题反馈", "联系我们", "关于我们"};
     for (int i = 0; i < 4; ++i)
-        connect(m_menu->addAction(ui::qs(items[i])), &QAction::triggered, this, [this, i] { runMenuItem(i); });
+        connect(m_menu->addAction(ui::qs(items[i])), &QAction::triggered, this,
+                [this, i] { runMenuItem(i); });
 
     const std::pair<const char*, const char*> tips[] = {
-        {"关闭", "关闭"},       {"最小", "最小化"},     {"下拉", "下拉菜单"},
-        {"皮肤", "换肤"},       {"反馈", "问题反馈"},   {"分享", "分享软件"},
-        {"logo", kLogoTip},     {"默认样式", "默认样式：文章标题"},
+        {"关闭", "关闭"},
+        {"最小", "最小化"},
+        {"下拉", "下拉菜单"},
+        {"皮肤", "换肤"},
+        {"反馈", "问题反馈"},
+        {"分享", "分享软件"},
+        {"logo", kLogoTip},
+        {"默认样式", "默认样式：文章标题"},
         {"选择样式一", "样式一：[栏目]文章标题"},
         {"选择样式二", "样式二：缩略图在上，文章标题在下"},
         {"选择样式三", "样式三：缩略图在左，文章标题及描述在右"},
@@ -190,21 +197,31 @@ void MainWindow::selectPage(std::string_view button) {
         for (auto& step : m_toolsPageSteps) step();
 }
 
-int MainWindow::currentPage() const { return m_form->currentIndex("bg"); }
+int MainWindow::currentPage() const {
+    return m_form->currentIndex("bg");
+}
 
 void MainWindow::runMenuItem(int index) {
     switch (index) {
-        case 0: m_platform.openUrl(kOfficialSite); break;
+        case 0:
+            m_platform.openUrl(kOfficialSite);
+            break;
         case 1:
-        case 2: m_platform.openUrl(kFeedbackAddress); break;
-        case 3: showAboutBox(); break;
-        default: break;
+        case 2:
+            m_platform.openUrl(kFeedbackAddress);
+            break;
+        case 3:
+            showAboutBox();
+            break;
+        default:
+            break;
     }
 }
 
 void MainWindow::showAboutBox() {
-    m_platform.showMessage(std::string("关于 ") + kProductName,
-                           std::string(kWindowCaption) + "\n版本 " + kVersion + "\n\n官方网站：" + kOfficialSite);
+    m_platform.showMessage(
+        std::string("关于 ") + kProductName,
+        std::string(kWindowCaption) + "\n版本 " + kVersion + "\n\n官方网站：" + kOfficialSite);
 }
 
 void MainWindow::closeProgram() {

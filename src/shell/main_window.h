@@ -61,6 +61,7 @@ private:
 };
 
 // The six page buttons in page order, then the About button.
-inline constexpr const char* kPageButtons[] = {"首页标签", "系统标签", "列表标签", "内容标签", "其他标签", "辅助工具"};
+inline constexpr const char* kPageButtons[] = {"首页标签", "系统标签", "列表标签",
+                                               "内容标签", "其他标签", "辅助工具"};
 
 }  // namespace tavrin::shell

@@ -4,10 +4,12 @@
 
 namespace tavrin::shell {
 
-void ShellPlatform::showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) {
+void ShellPlatform::showMessage(const std::string& title, const std::string& text, int colour,
+                                bool endProgram) {
     runOnEventThread(
         [&] {
-            MessageWindow window({title, text, colour, endProgram}, [this] { endProcess(0); }, owner());
+            MessageWindow window(
+                {title, text, colour, endProgram}, [this] { endProcess(0); }, owner());
             window.exec();
         },
         true);

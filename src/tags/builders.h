@@ -12,9 +12,9 @@ struct ArticleListFields {
     int style = 0;  // 0 默认样式, 1..4 选择样式一..四, -1 none selected
     std::string typeId, row, col, titleLen, infoLen, imgHeight, imgWidth, keyword, subDay;
     int channel = 0, flag = 0, order = 0, date = 0;  // 内容频道选择, 文章属性选择, 排列方式选择, 时间风格
-    bool ascending = false, descending = false;      // 升序, 降序
-    bool imagesOnly = false;                         // 文档筛选选择
-    bool imageLink = false;                          // 缩略图
+    bool ascending = false, descending = false;  // 升序, 降序
+    bool imagesOnly = false;                     // 文档筛选选择
+    bool imageLink = false;                      // 缩略图
 };
 // nullopt when no style is selected (the box keeps its text). `buttonVariant`: flag written " flag ='x'".
 std::optional<std::string> buildArticleList(const ArticleListFields& f, bool buttonVariant);
@@ -22,7 +22,7 @@ std::optional<std::string> buildArticleList(const ArticleListFields& f, bool but
 // Home page, panel `no2`: channel navigation.
 struct NavigationFields {
     std::string row, reid, col, currentStyle;  // 栏目个数, 上级ID, 显示列数, 样式
-    int type = 0;                               // 导航类型
+    int type = 0;                              // 导航类型
 };
 std::string buildNavigation(const NavigationFields& f);
 
@@ -39,8 +39,8 @@ std::string buildList(const ListFields& f);
 // List page, panel `no8`.
 struct PagingFields {
     bool first = false, previous = false, next = false, pageNumbers = false, last = false;
-    bool info = false, jump = false;   // 显示有多少条, 下拉跳转框
-    std::string listSize;              // 设置多少页码
+    bool info = false, jump = false;  // 显示有多少条, 下拉跳转框
+    std::string listSize;             // 设置多少页码
 };
 std::string buildPaging(const PagingFields& f);
 

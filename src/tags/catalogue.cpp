@@ -46,8 +46,12 @@ std::vector<T> join(std::initializer_list<std::span<const T>> parts) {
 
 }  // namespace
 
-std::span<const TagPageInfo> tagPages() { return kPages; }
-std::span<const PanelInfo> panels() { return kPanels; }
+std::span<const TagPageInfo> tagPages() {
+    return kPages;
+}
+std::span<const PanelInfo> panels() {
+    return kPanels;
+}
 
 std::span<const CatalogueRow> catalogueRows() {
     static const auto rows = join({homeSystemRows(), listContentRows(), otherPageRows()});
@@ -55,8 +59,7 @@ std::span<const CatalogueRow> catalogueRows() {
 }
 
 std::span<const LineLabel> lineLabels() {
-    static const auto labels =
-        join({homeSystemLineLabels(), listContentLineLabels(), otherPageLineLabels()});
+    static const auto labels = join({homeSystemLineLabels(), listContentLineLabels(), otherPageLineLabels()});
     return labels;
 }
 

@@ -8,16 +8,16 @@
 namespace tavrin::tags {
 
 struct TagPageInfo {
-    int page;                     // page of the page host `bg`
-    std::string_view caption;     // page caption
-    std::string_view button;      // navigation button that selects it
-    std::string_view outputBox;   // the page's one output box
+    int page;                    // page of the page host `bg`
+    std::string_view caption;    // page caption
+    std::string_view button;     // navigation button that selects it
+    std::string_view outputBox;  // the page's one output box
 };
 
 struct PanelInfo {
     int page;
-    std::string_view name;        // control name of the panel (group box)
-    std::string_view parent;      // enclosing panel, empty when the panel sits on the page
+    std::string_view name;    // control name of the panel (group box)
+    std::string_view parent;  // enclosing panel, empty when the panel sits on the page
     std::string_view title;
     int left, top, width, height;
 };

@@ -94,7 +94,11 @@ constexpr std::array kLineLabels{
 
 }  // namespace
 
-std::span<const CatalogueRow> homeSystemRows() { return kRows; }
-std::span<const LineLabel> homeSystemLineLabels() { return kLineLabels; }
+std::span<const CatalogueRow> homeSystemRows() {
+    return kRows;
+}
+std::span<const LineLabel> homeSystemLineLabels() {
+    return kLineLabels;
+}
 
 }  // namespace tavrin::tags

@@ -15,8 +15,12 @@
 
 namespace tavrin::ui {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string str(const QString& s) { return s.toStdString(); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string str(const QString& s) {
+    return s.toStdString();
+}
 
 Form::Form(QWidget* root) : m_root(root) {
     if (!root->objectName().isEmpty()) {
@@ -34,15 +38,21 @@ QWidget* Form::add(const ControlSpec& spec) {
     const QString text = qs(spec.text);
     QWidget* w = nullptr;
     switch (spec.kind) {
-        case Kind::Panel: w = new QGroupBox(text, parent); break;
-        case Kind::Frame: w = new QWidget(parent); break;
+        case Kind::Panel:
+            w = new QGroupBox(text, parent);
+            break;
+        case Kind::Frame:
+            w = new QWidget(parent);
+            break;
         case Kind::Label: {
             auto* l = new QLabel(text, parent);
             l->setTextFormat(Qt::PlainText);
             w = l;
             break;
         }
-        case Kind::Button: w = new QPushButton(text, parent); break;
+        case Kind::Button:
+            w = new QPushButton(text, parent);
+            break;
         case Kind::Radio: {
             auto* r = new QRadioButton(text, parent);
             r->setChecked(spec.checked);
@@ -83,8 +93,12 @@ QWidget* Form::add(const ControlSpec& spec) {
             w = c;
             break;
         }
-        case Kind::Stack: w = new QStackedWidget(parent); break;
-        case Kind::Tabs: w = new QTabWidget(parent); break;
+        case Kind::Stack:
+            w = new QStackedWidget(parent);
+            break;
+        case Kind::Tabs:
+            w = new QTabWidget(parent);
+            break;
         case Kind::Page: {
             w = new QWidget();
             if (auto* stack = qobject_cast<QStackedWidget*>(parent))
@@ -107,7 +121,9 @@ QWidget* Form::add(const ControlSpec& spec) {
             w = l;
             break;
         }
-        case Kind::Surface: w = new QWidget(parent); break;
+        case Kind::Surface:
+            w = new QWidget(parent);
+            break;
     }
     if (spec.kind != Kind::Page) w->setGeometry(spec.x, spec.y, spec.w, spec.h);
     if (spec.compact) {
@@ -129,7 +145,9 @@ void Form::registerWidget(QWidget* w) {
     m_kinds.insert(w->objectName(), Kind::Frame);
 }
 
-bool Form::has(std::string_view name) const { return m_widgets.contains(qs(name)); }
+bool Form::has(std::string_view name) const {
+    return m_widgets.contains(qs(name));
+}
 
 QWidget* Form::widget(std::string_view name) const {
     auto it = m_widgets.constFind(qs(name));
@@ -170,8 +188,12 @@ void Form::setText(std::string_view name, const std::string& text) {
         w->setWindowTitle(t);
 }
 
-bool Form::checked(std::string_view name) const { return as<QAbstractButton>(name)->isChecked(); }
-void Form::setChecked(std::string_view name, bool on) { as<QAbstractButton>(name)->setChecked(on); }
+bool Form::checked(std::string_view name) const {
+    return as<QAbstractButton>(name)->isChecked();
+}
+void Form::setChecked(std::string_view name, bool on) {
+    as<QAbstractButton>(name)->setChecked(on);
+}
 
 int Form::currentIndex(std::string_view name) const {
     QWidget* w = widget(name);
@@ -201,11 +223,21 @@ int Form::count(std::string_view name) const {
     throw UnknownControl(std::string(name) + " (no items)");
 }
 
-bool Form::visible(std::string_view name) const { return !widget(name)->isHidden(); }
-void Form::setVisible(std::string_view name, bool on) { widget(name)->setVisible(on); }
-bool Form::enabled(std::string_view name) const { return widget(name)->isEnabled(); }
-void Form::setEnabled(std::string_view name, bool on) { widget(name)->setEnabled(on); }
-void Form::setFocus(std::string_view name) { widget(name)->setFocus(Qt::OtherFocusReason); }
+bool Form::visible(std::string_view name) const {
+    return !widget(name)->isHidden();
+}
+void Form::setVisible(std::string_view name, bool on) {
+    widget(name)->setVisible(on);
+}
+bool Form::enabled(std::string_view name) const {
+    return widget(name)->isEnabled();
+}
+void Form::setEnabled(std::string_view name, bool on) {
+    widget(name)->setEnabled(on);
+}
+void Form::setFocus(std::string_view name) {
+    widget(name)->setFocus(Qt::OtherFocusReason);
+}
 bool Form::hasFocus(std::string_view name) const {
     QWidget* w = widget(name);
     return w->hasFocus() || (w->window() && w->window()->focusWidget() == w);
@@ -223,7 +255,9 @@ void Form::setTextColor(std::string_view name, int bgr) {
     w->setPalette(pal);
 }
 
-void Form::setToolTip(std::string_view name, const std::string& tip) { widget(name)->setToolTip(qs(tip)); }
+void Form::setToolTip(std::string_view name, const std::string& tip) {
+    widget(name)->setToolTip(qs(tip));
+}
 
 void Form::click(std::string_view name) {
     QWidget* w = widget(name);
@@ -241,7 +275,8 @@ void Form::click(std::string_view name) {
 void Form::selectItem(std::string_view name, int index) {
     auto* c = as<QComboBox>(name);
     if (index < 0 || index >= c->count())
-        throw std::out_of_range("item " + std::to_string(index) + " of " + std::string(name) + " does not exist");
+        throw std::out_of_range("item " + std::to_string(index) + " of " + std::string(name) +
+                                " does not exist");
     c->setCurrentIndex(index);
     emit c->activated(index);
 }

@@ -43,7 +43,7 @@ public:
     void setText(std::string_view name, const std::string& text);
     bool checked(std::string_view name) const;
     void setChecked(std::string_view name, bool on);
-    int currentIndex(std::string_view name) const;  // drop-down list item or page; -1 none
+    int currentIndex(std::string_view name) const;           // drop-down list item or page; -1 none
     void setCurrentIndex(std::string_view name, int index);  // fires no item-selected handler
     int count(std::string_view name) const;
     bool visible(std::string_view name) const;

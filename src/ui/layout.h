@@ -7,23 +7,23 @@
 namespace tavrin::ui {
 
 enum class Kind {
-    Panel,       // titled group box; radio buttons inside one panel form one group
-    Frame,       // plain container without a title
-    Label,       // plain text
-    Button,      // push button
-    Radio,       // radio button
-    Check,       // check box
-    Edit,        // one-line edit box, free text
-    IntEdit,     // one-line edit box that accepts digits only
-    OutputBox,   // multi-line edit box, no scroll bars
-    ScrollBox,   // multi-line edit box with a vertical scroll bar
-    Combo,       // drop-down list
-    Stack,       // page host without headers; its pages are Page rows
-    Tabs,        // tab control with visible page captions; its pages are Page rows
-    Page,        // one page of a Stack or Tabs; `text` is its caption
-    Picture,     // picture box
-    Link,        // hyperlink label
-    Surface,     // drawing surface (text measuring)
+    Panel,      // titled group box; radio buttons inside one panel form one group
+    Frame,      // plain container without a title
+    Label,      // plain text
+    Button,     // push button
+    Radio,      // radio button
+    Check,      // check box
+    Edit,       // one-line edit box, free text
+    IntEdit,    // one-line edit box that accepts digits only
+    OutputBox,  // multi-line edit box, no scroll bars
+    ScrollBox,  // multi-line edit box with a vertical scroll bar
+    Combo,      // drop-down list
+    Stack,      // page host without headers; its pages are Page rows
+    Tabs,       // tab control with visible page captions; its pages are Page rows
+    Page,       // one page of a Stack or Tabs; `text` is its caption
+    Picture,    // picture box
+    Link,       // hyperlink label
+    Surface,    // drawing surface (text measuring)
 };
 
 struct ControlSpec {

@@ -31,7 +31,9 @@ QString filterText(const std::vector<FileFilter>& filters) {
     return parts.join(QStringLiteral(";;"));
 }
 
-QString pathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+QString pathText(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 }  // namespace
 
@@ -67,11 +69,20 @@ MessageAnswer QtPlatform::systemMessageBox(const std::string& caption, const std
                                            MessageIcon icon, MessageButtons buttons) {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
-        case MessageIcon::Information: qicon = QMessageBox::Information; break;
-        case MessageIcon::Warning: qicon = QMessageBox::Warning; break;
-        case MessageIcon::Error: qicon = QMessageBox::Critical; break;
-        case MessageIcon::Question: qicon = QMessageBox::Question; break;
-        case MessageIcon::None: break;
+        case MessageIcon::Information:
+            qicon = QMessageBox::Information;
+            break;
+        case MessageIcon::Warning:
+            qicon = QMessageBox::Warning;
+            break;
+        case MessageIcon::Error:
+            qicon = QMessageBox::Critical;
+            break;
+        case MessageIcon::Question:
+            qicon = QMessageBox::Question;
+            break;
+        case MessageIcon::None:
+            break;
     }
     QMessageBox box(qicon, qs(caption), qs(text),
                     buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
@@ -81,7 +92,9 @@ MessageAnswer QtPlatform::systemMessageBox(const std::string& caption, const std
     return r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
-bool QtPlatform::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url))); }
+bool QtPlatform::openUrl(const std::string& url) {
+    return QDesktopServices::openUrl(QUrl(qs(url)));
+}
 
 bool QtPlatform::openFile(const std::filesystem::path& file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(pathText(file)));
@@ -108,9 +121,11 @@ std::vector<std::filesystem::path> QtPlatform::openFilesDialog(const std::string
     return out;
 }
 
-std::filesystem::path QtPlatform::saveFileDialog(const std::string& title, const std::filesystem::path& suggested,
+std::filesystem::path QtPlatform::saveFileDialog(const std::string& title,
+                                                 const std::filesystem::path& suggested,
                                                  const std::vector<FileFilter>& filters) {
-    return QFileDialog::getSaveFileName(m_owner, qs(title), pathText(suggested), filterText(filters)).toStdString();
+    return QFileDialog::getSaveFileName(m_owner, qs(title), pathText(suggested), filterText(filters))
+        .toStdString();
 }
 
 std::filesystem::path QtPlatform::folderDialog(const std::string& title) {
@@ -131,7 +146,8 @@ void QtPlatform::runOnEventThread(std::function<void()> work, bool wait) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(work), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, std::move(work),
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 }  // namespace tavrin::ui

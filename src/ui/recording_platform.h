@@ -31,12 +31,15 @@ public:
     int waitCursorDepth = 0;
     bool clipboardFails = false;
 
-    std::string clipboard() const { return clipboardHistory.empty() ? std::string() : clipboardHistory.back(); }
+    std::string clipboard() const {
+        return clipboardHistory.empty() ? std::string() : clipboardHistory.back();
+    }
 
     void setClipboardText(const std::string& text) override {
         if (!clipboardFails) clipboardHistory.push_back(text);
     }
-    void showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) override {
+    void showMessage(const std::string& title, const std::string& text, int colour,
+                     bool endProgram) override {
         messages.push_back({title, text, colour, endProgram});
         if (endProgram) endProcess(0);
     }

@@ -21,6 +21,8 @@ struct ToolPageContext {
 };
 
 // Name of page `index` (0..7) of `vipjj`; controls of that page are its children.
-inline std::string toolPageName(int index) { return "vippage" + std::to_string(index); }
+inline std::string toolPageName(int index) {
+    return "vippage" + std::to_string(index);
+}
 
 }  // namespace tavrin::ui

@@ -1,9 +1,10 @@
+#include "shell/cli.h"
+
 #include <QTest>
 #include <filesystem>
 #include <sstream>
 
 #include "shell/app_style.h"
-#include "shell/cli.h"
 #include "tags/catalogue.h"
 
 using namespace tavrin;
@@ -58,9 +59,14 @@ private slots:
 
     void badInputExitsWithTwo() {
         const std::vector<std::vector<std::string>> cases = {
-            {"build", "nopage"},        {"build", "首页标签", "nothing"}, {"build", "首页标签", "栏目id=abc"},
-            {"build", "首页标签", "导航类型=9"}, {"build", "首页标签", "显示结果"},      {"emit", "nothing"},
-            {"frobnicate"},             {},
+            {"build", "nopage"},
+            {"build", "首页标签", "nothing"},
+            {"build", "首页标签", "栏目id=abc"},
+            {"build", "首页标签", "导航类型=9"},
+            {"build", "首页标签", "显示结果"},
+            {"emit", "nothing"},
+            {"frobnicate"},
+            {},
         };
         for (const auto& args : cases) {
             const Run r = cli(args);

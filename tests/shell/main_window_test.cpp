@@ -1,9 +1,10 @@
+#include "shell/main_window.h"
+
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
-#include "shell/main_window.h"
 #include "ui/recording_platform.h"
 
 using namespace tavrin;
@@ -53,7 +54,8 @@ private slots:
             "<title>{dede:global.cfg_webname/}</title>\r\n"
             "<meta name=\"description\" content=\"{dede:global.cfg_description/}\" />\r\n"
             "<meta name=\"keywords\" content=\"{dede:global.cfg_keywords/}\" />\r\n"
-            "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" media=\"screen\" "
+            "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" "
+            "media=\"screen\" "
             "type=\"text/css\" />";
         QCOMPARE(form().text("系统标签输出"), head);
         QCOMPARE(m_platform->clipboard(), head);
@@ -71,7 +73,8 @@ private slots:
         form().click("单选框27");
         QCOMPARE(form().text("系统标签输出"), std::string("{dede:global.cfg_basehost/}"));
         QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_webname/}"));
-        for (const char* box : {"列表页标签输出", "内容页标签输出", "其他标签输出"}) QCOMPARE(form().text(box), std::string());
+        for (const char* box : {"列表页标签输出", "内容页标签输出", "其他标签输出"})
+            QCOMPARE(form().text(box), std::string());
     }
 
     void clipboardFailureStillWritesTheBox() {

@@ -1,8 +1,9 @@
+#include "shell/message_window.h"
+
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 
-#include "shell/message_window.h"
 #include "shell/shell_platform.h"
 
 using namespace tavrin;
@@ -15,7 +16,9 @@ private slots:
         const struct {
             int colour;
             QColor expected;
-        } cases[] = {{0, QColor(0x80, 0x80, 0x80)}, {-5, QColor(0x80, 0x80, 0x80)}, {255, QColor(255, 0, 0)},
+        } cases[] = {{0, QColor(0x80, 0x80, 0x80)},
+                     {-5, QColor(0x80, 0x80, 0x80)},
+                     {255, QColor(255, 0, 0)},
                      {0xFF0000, QColor(0, 0, 255)}};
         for (const auto& c : cases) {
             shell::MessageWindow w({"标题", "正文", c.colour, false}, {});

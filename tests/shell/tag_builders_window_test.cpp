@@ -15,7 +15,9 @@ private:
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<shell::MainWindow> m_window;
     ui::Form& form() { return m_window->form(); }
-    void type(const char* name, const char* text) { QTest::keyClicks(form().widget(name), QString::fromUtf8(text)); }
+    void type(const char* name, const char* text) {
+        QTest::keyClicks(form().widget(name), QString::fromUtf8(text));
+    }
 
 private slots:
     void init() {
@@ -29,9 +31,10 @@ private slots:
     void articleListFollowsEveryKeystrokeAndClick() {
         type("调用条数数量", "10");
         QCOMPARE(m_platform->clipboardHistory.size(), size_t(2));
-        QCOMPARE(m_platform->clipboard(), std::string("{dede:arclist row=10 orderby='pubdate'}\r\n\r\n<li><a "
-                                                      "href=\"[field:arcurl/]\">[field:title/]</a></li>\r\n\r\n"
-                                                      "{/dede:arclist}"));
+        QCOMPARE(m_platform->clipboard(),
+                 std::string("{dede:arclist row=10 orderby='pubdate'}\r\n\r\n<li><a "
+                             "href=\"[field:arcurl/]\">[field:title/]</a></li>\r\n\r\n"
+                             "{/dede:arclist}"));
         type("栏目id", "5");
         type("标题字数数量", "30");
         form().selectItem("文章属性选择", 2);
@@ -44,8 +47,10 @@ private slots:
         form().selectItem("时间风格", 2);
         form().click("选择样式一");
         const std::string expected =
-            "{dede:arclist typeid=5 row=10 titlelen=30 flag='c' orderby='click'  orderway='desc' imgheight=90 "
-            "imgwidth=120}\r\n\r\n[field:typelink/]<a href=\"[field:arcurl/]\">[field:title/]</a>[field:pubdate "
+            "{dede:arclist typeid=5 row=10 titlelen=30 flag='c' orderby='click'  orderway='desc' "
+            "imgheight=90 "
+            "imgwidth=120}\r\n\r\n[field:typelink/]<a "
+            "href=\"[field:arcurl/]\">[field:title/]</a>[field:pubdate "
             "function=MyDate('y-m-d',@me)/]\r\n\r\n{/dede:arclist}";
         QCOMPARE(form().text("显示结果"), expected);
         QCOMPARE(m_platform->clipboard(), expected);
@@ -88,7 +93,8 @@ private slots:
         form().click("选首页");
         form().click("选页码");
         type("设置多少页码", "5");
-        QCOMPARE(form().text("列表页标签输出"), std::string("{dede:pagelist listitem='index,pageno,end,' listsize='5' /}"));
+        QCOMPARE(form().text("列表页标签输出"),
+                 std::string("{dede:pagelist listitem='index,pageno,end,' listsize='5' /}"));
         type("列表条数", "1");
         QCOMPARE(form().text("列表页标签输出"),
                  std::string("{dede:list row='1' pagesize='' titlelen=''}\r\n\r\n<a "
@@ -114,9 +120,11 @@ private slots:
         form().selectItem("选择替换类型", 2);
         form().setText("更改内容", "论坛");
         form().setText("新内容", "社区");
-        QCOMPARE(form().text("其他标签输出"), std::string("update #@__addonarticle set body=replace(body,'论坛','社区')"));
+        QCOMPARE(form().text("其他标签输出"),
+                 std::string("update #@__addonarticle set body=replace(body,'论坛','社区')"));
         form().setText("新内容", "it's");
-        QCOMPARE(form().text("其他标签输出"), std::string("update #@__addonarticle set body=replace(body,'论坛','it''s')"));
+        QCOMPARE(form().text("其他标签输出"),
+                 std::string("update #@__addonarticle set body=replace(body,'论坛','it''s')"));
     }
 };
 

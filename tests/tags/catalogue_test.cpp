@@ -22,13 +22,16 @@ TEST(HomeSystemCatalogue, RowsEmitTheirExactTexts) {
          "<title>{dede:global.cfg_webname/}</title>\r\n"
          "<meta name=\"description\" content=\"{dede:global.cfg_description/}\" />\r\n"
          "<meta name=\"keywords\" content=\"{dede:global.cfg_keywords/}\" />\r\n"
-         "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" media=\"screen\" "
+         "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" "
+         "media=\"screen\" "
          "type=\"text/css\" />"},
         {"单选框23",
          "<title>{dede:field.title/}_{dede:global.cfg_webname/}</title>\r\n"
          "<meta name=\"keywords\" content=\"{dede:field name='keywords'/}\" />\r\n"
-         "<meta name=\"description\" content=\"{dede:field name='description' function='html2text(@me)'/}\" />\r\n"
-         "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" media=\"screen\" "
+         "<meta name=\"description\" content=\"{dede:field name='description' function='html2text(@me)'/}\" "
+         "/>\r\n"
+         "<link href=\"{dede:global.cfg_templets_skin/}/style/dedecms.css\" rel=\"stylesheet\" "
+         "media=\"screen\" "
          "type=\"text/css\" />"},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "ui/form.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -5,7 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/form.h"
 #include "ui/output_box.h"
 
 using namespace tavrin::ui;

@@ -82,11 +82,16 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
     switch (page) {
         case 0: {
             at("no2", 0, 1)
-                .label("栏目个数").field(Kind::IntEdit, "栏目个数", 44)
-                .label("栏目ID").field(Kind::IntEdit, "上级ID", 44)
-                .label("类型").combo("导航类型", 96, {"顶级栏目", "同级栏目", "下级栏目"})
-                .label("显示列数").field(Kind::IntEdit, "显示列数", 44)
-                .label("Currentstyle").field(Kind::Edit, "样式", 140);
+                .label("栏目个数")
+                .field(Kind::IntEdit, "栏目个数", 44)
+                .label("栏目ID")
+                .field(Kind::IntEdit, "上级ID", 44)
+                .label("类型")
+                .combo("导航类型", 96, {"顶级栏目", "同级栏目", "下级栏目"})
+                .label("显示列数")
+                .field(Kind::IntEdit, "显示列数", 44)
+                .label("Currentstyle")
+                .field(Kind::Edit, "样式", 140);
             // Kept beyond the panel's right edge, out of sight.
             out.push_back({Kind::Button, "生成导航", "no2", 873, 14, 80, 28, "生成导航"});
 
@@ -101,22 +106,33 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
                 .toggle(Kind::Check, "文档筛选选择", "必须含缩略图")
                 .toggle(Kind::Check, "缩略图", "文档连接带缩略图");
             at("no3", 1, 3)
-                .label("调用条数").field(Kind::IntEdit, "调用条数数量", 28)
-                .label("栏目ID").field(Kind::IntEdit, "栏目id", 28)
-                .label("频道").combo("内容频道选择", 56, {"全部", "文章", "图片", "软件", "专题"})
+                .label("调用条数")
+                .field(Kind::IntEdit, "调用条数数量", 28)
+                .label("栏目ID")
+                .field(Kind::IntEdit, "栏目id", 28)
+                .label("频道")
+                .combo("内容频道选择", 56, {"全部", "文章", "图片", "软件", "专题"})
                 .label("文章属性")
                 .combo("文章属性选择", 76,
                        {"无属性", "头条[h]", "推荐[c]", "图片[p]", "幻灯[f]", "滚动[s]", "跳转[j]", "图文[a]",
                         "加粗[b]"})
-                .label("标题字数").field(Kind::IntEdit, "标题字数数量", 28)
-                .label("摘要字数").field(Kind::IntEdit, "摘要字数数量", 28)
-                .label("显示天数").field(Kind::IntEdit, "天数数量", 28)
-                .label("显示列数").field(Kind::IntEdit, "列数数量", 28);
+                .label("标题字数")
+                .field(Kind::IntEdit, "标题字数数量", 28)
+                .label("摘要字数")
+                .field(Kind::IntEdit, "摘要字数数量", 28)
+                .label("显示天数")
+                .field(Kind::IntEdit, "天数数量", 28)
+                .label("显示列数")
+                .field(Kind::IntEdit, "列数数量", 28);
             at("no3", 2, 3)
-                .label("图片高度").field(Kind::Edit, "图片高", 40)
-                .label("图片宽").field(Kind::Edit, "图片宽", 40)
-                .label("排列").combo("排列方式选择", 84, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
-                .label("关键字词").field(Kind::Edit, "关键词文本", 110)
+                .label("图片高度")
+                .field(Kind::Edit, "图片高", 40)
+                .label("图片宽")
+                .field(Kind::Edit, "图片宽", 40)
+                .label("排列")
+                .combo("排列方式选择", 84, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
+                .label("关键字词")
+                .field(Kind::Edit, "关键词文本", 110)
                 .label("时间风格")
                 .combo("时间风格", 204,
                        {"不显示", "08-08", "12-08-18", "12-08-18 16:18:50", "08-18 17:16:20", "08-20 19:09",
@@ -125,8 +141,10 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
         }
         case 1: {
             auto c = at("no28", 0, 1);
-            c.label("栏目ID").field(Kind::Edit, "栏目条用id", 56)
-                .label("条用条数").field(Kind::Edit, "栏目条用条数", 56)
+            c.label("栏目ID")
+                .field(Kind::Edit, "栏目条用id", 56)
+                .label("条用条数")
+                .field(Kind::Edit, "栏目条用条数", 56)
                 .toggle(Kind::Radio, "Channelartlist", "Channelartlist ")
                 .toggle(Kind::Radio, "指定栏目名及连接", "指定栏目名及连接");
             starts[{"no28", 0}] = c.x();
@@ -134,9 +152,12 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
         }
         case 2: {
             at("no7", 0, 1)
-                .label("调用条数").field(Kind::IntEdit, "列表条数", 50)
-                .label("标题字数").field(Kind::IntEdit, "列表文章标题字数", 50)
-                .label("分多少页").field(Kind::IntEdit, "分页大小", 50);
+                .label("调用条数")
+                .field(Kind::IntEdit, "列表条数", 50)
+                .label("标题字数")
+                .field(Kind::IntEdit, "列表文章标题字数", 50)
+                .label("分多少页")
+                .field(Kind::IntEdit, "分页大小", 50);
             at("no8", 0, 1)
                 .toggle(Kind::Check, "选首页", "首页")
                 .toggle(Kind::Check, "选末页", "末页")
@@ -145,7 +166,8 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
                 .toggle(Kind::Check, "选页码", "页码")
                 .toggle(Kind::Check, "显示有多少条", "条数信息")
                 .toggle(Kind::Check, "下拉跳转框", "下拉框")
-                .label("页码个数").field(Kind::IntEdit, "设置多少页码", 50);
+                .label("页码个数")
+                .field(Kind::IntEdit, "设置多少页码", 50);
             break;
         }
         case 4: {
@@ -158,27 +180,37 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
             for (const char* name : {"常用sql", "调用sql", "一些经验"})
                 if (items[name].empty()) items[name].push_back("请选择");
             at("no17", 0, 1)
-                .label("常用SQL语句").combo("常用sql", 168, items["常用sql"])
-                .label("经典SQL调用").combo("调用sql", 168, items["调用sql"])
-                .label("一些经验").combo("一些经验", 196, items["一些经验"]);
+                .label("常用SQL语句")
+                .combo("常用sql", 168, items["常用sql"])
+                .label("经典SQL调用")
+                .combo("调用sql", 168, items["调用sql"])
+                .label("一些经验")
+                .combo("一些经验", 196, items["一些经验"]);
             at("no18", 0, 1)
-                .label("要更改的内容").field(Kind::Edit, "更改内容", 180)
-                .label("新内容").field(Kind::Edit, "新内容", 180)
+                .label("要更改的内容")
+                .field(Kind::Edit, "更改内容", 180)
+                .label("新内容")
+                .field(Kind::Edit, "新内容", 180)
                 .label("新的内容")
                 .combo("选择替换类型", 130, {"请选择类型", "更改文章标题", "更改文章正文", "更改文章描述"});
             at("no16", 0, 1)
-                .label("幻灯片宽度").field(Kind::Edit, "幻灯片宽", 64, "280")
-                .label("幻灯片高度").field(Kind::Edit, "幻灯片高", 64, "192")
-                .label("显示条数").field(Kind::IntEdit, "幻灯片条数", 50, "5");
+                .label("幻灯片宽度")
+                .field(Kind::Edit, "幻灯片宽", 64, "280")
+                .label("幻灯片高度")
+                .field(Kind::Edit, "幻灯片高", 64, "192")
+                .label("显示条数")
+                .field(Kind::IntEdit, "幻灯片条数", 50, "5");
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
 // Catalogue radio buttons of one panel: lines led by their label, columns aligned across lines.
 // Lines 4 and 5 of the head-area panel form its right-hand block, caption above the button.
-void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& fm, const LineStarts& starts) {
+void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& fm,
+                       const LineStarts& starts) {
     std::map<int, std::vector<const CatalogueRow*>> lines;
     for (const auto& r : catalogueRows())
         if (r.panel == panel.name) lines[r.line].push_back(&r);
@@ -237,8 +269,17 @@ void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& 
         x += leadWidth;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int w = widthOf(rows[i]);
-            out.push_back({Kind::Radio, std::string(rows[i]->control), std::string(panel.name), x, y, w, kRowHeight,
-                           std::string(rows[i]->label), {}, false, compact});
+            out.push_back({Kind::Radio,
+                           std::string(rows[i]->control),
+                           std::string(panel.name),
+                           x,
+                           y,
+                           w,
+                           kRowHeight,
+                           std::string(rows[i]->label),
+                           {},
+                           false,
+                           compact});
             x += aligned ? columns[i] + gap : w + (compact ? compactGap : 2);
         }
         rightEdge = std::max(rightEdge, x);
@@ -253,7 +294,8 @@ void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& 
     for (const auto& [line, rows] : lines) {
         if (line < mainLines) continue;
         if (auto it = leads.find(line); it != leads.end())
-            out.push_back({Kind::Label, "", std::string(panel.name), x, y, 200, kRowHeight, std::string(it->second)});
+            out.push_back(
+                {Kind::Label, "", std::string(panel.name), x, y, 200, kRowHeight, std::string(it->second)});
         y += 20;
         for (const auto* r : rows)
             out.push_back({Kind::Radio, std::string(r->control), std::string(panel.name), x, y,
@@ -322,12 +364,13 @@ void wireHome(ui::Form& f, ui::Platform& p) {
     f.onClicked("生成导航", navigation);
 
     auto live = [&f, &p] { runArticleList(f, p, false); };
-    for (const char* name : {"栏目id", "标题字数数量", "调用条数数量", "摘要字数数量", "列数数量", "天数数量", "图片宽",
-                             "图片高", "关键词文本"})
+    for (const char* name : {"栏目id", "标题字数数量", "调用条数数量", "摘要字数数量", "列数数量", "天数数量",
+                             "图片宽", "图片高", "关键词文本"})
         f.onTextChanged(name, live);
     for (const char* name : {"文章属性选择", "内容频道选择", "排列方式选择", "时间风格"})
         f.onItemSelected(name, [live](int) { live(); });
-    for (const char* name : {"缩略图", "文档筛选选择", "默认样式", "选择样式一", "选择样式二", "选择样式三", "选择样式四"})
+    for (const char* name :
+         {"缩略图", "文档筛选选择", "默认样式", "选择样式一", "选择样式二", "选择样式三", "选择样式四"})
         f.onClicked(name, live);
     // At most one ordering box is ticked: the one just ticked wins.
     f.onClicked("升序", [&f, live] {
@@ -374,7 +417,8 @@ void wireList(ui::Form& f, ui::Platform& p) {
         g.listSize = f.text("设置多少页码");
         emitTag(f, p, "列表页标签输出", buildPaging(g));
     };
-    for (const char* name : {"选首页", "选上一页", "选下一页", "选页码", "选末页", "显示有多少条", "下拉跳转框"})
+    for (const char* name :
+         {"选首页", "选上一页", "选下一页", "选页码", "选末页", "显示有多少条", "下拉跳转框"})
         f.onClicked(name, paging);
     f.onTextChanged("设置多少页码", paging);
 }
@@ -388,7 +432,8 @@ void wireOther(ui::Form& f, ui::Platform& p) {
         });
     }
     auto slides = [&f, &p] {
-        emitTag(f, p, "其他标签输出", buildSlideShow({f.text("幻灯片宽"), f.text("幻灯片高"), f.text("幻灯片条数")}));
+        emitTag(f, p, "其他标签输出",
+                buildSlideShow({f.text("幻灯片宽"), f.text("幻灯片高"), f.text("幻灯片条数")}));
     };
     for (const char* name : {"幻灯片宽", "幻灯片高", "幻灯片条数"}) f.onTextChanged(name, slides);
     auto replace = [&f, &p] {
@@ -418,16 +463,17 @@ Layout tagPageLayout(int page, const std::string& pageName, const QFontMetrics& 
     LineStarts starts;
     for (const auto& p : panels())
         if (p.page == page)
-            out.push_back({Kind::Panel, std::string(p.name), p.parent.empty() ? pageName : std::string(p.parent),
-                           p.left, p.top, p.width, p.height, std::string(p.title)});
+            out.push_back({Kind::Panel, std::string(p.name),
+                           p.parent.empty() ? pageName : std::string(p.parent), p.left, p.top, p.width,
+                           p.height, std::string(p.title)});
     builderControls(page, out, metrics, starts);
     for (const auto& p : panels())
         if (p.page == page) catalogueControls(p, out, metrics, starts);
 
     const TagPageInfo* info = findPage(page);
     const OutputGeometry& g = kOutputs[page];
-    out.push_back({g.scroll ? Kind::ScrollBox : Kind::OutputBox, std::string(info->outputBox), pageName, g.x, g.y,
-                   g.w, g.h});
+    out.push_back({g.scroll ? Kind::ScrollBox : Kind::OutputBox, std::string(info->outputBox), pageName, g.x,
+                   g.y, g.w, g.h});
     if (page == 0) {
         // Command buttons kept beyond the page's right edge; reached by their mnemonics.
         out.push_back({Kind::Button, "生成首页", pageName, 841, 382, 160, 35, "生 成(&S)"});
@@ -445,19 +491,29 @@ void wireTagPage(int page, ui::Form& form, ui::Platform& platform) {
         });
     }
     switch (page) {
-        case 0: wireHome(form, platform); break;
-        case 1: wireSystem(form, platform); break;
-        case 2: wireList(form, platform); break;
-        case 4: wireOther(form, platform); break;
-        default: break;
+        case 0:
+            wireHome(form, platform);
+            break;
+        case 1:
+            wireSystem(form, platform);
+            break;
+        case 2:
+            wireList(form, platform);
+            break;
+        case 4:
+            wireOther(form, platform);
+            break;
+        default:
+            break;
     }
 }
 
 void clearHomePage(ui::Form& f) {
     for (const char* name : {"导航类型", "文章属性选择", "内容频道选择", "排列方式选择", "时间风格"})
         f.setCurrentIndex(name, 0);
-    for (const char* name : {"栏目个数", "上级ID", "显示列数", "样式", "栏目id", "标题字数数量", "调用条数数量",
-                             "摘要字数数量", "图片高", "图片宽", "列数数量", "天数数量", "关键词文本"})
+    for (const char* name :
+         {"栏目个数", "上级ID", "显示列数", "样式", "栏目id", "标题字数数量", "调用条数数量", "摘要字数数量",
+          "图片高", "图片宽", "列数数量", "天数数量", "关键词文本"})
         f.setText(name, "");
     f.setText("显示结果", "");
 }

@@ -1,0 +1,174 @@
+#include "renamer/rename_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace tavrin::renamer {
+
+namespace {
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool exists(int dir, const std::string& name, struct stat* st) {
+    return ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// For file systems without a no-replace rename: a hard link cannot replace anything either.
+RenameOutcome linkAndUnlink(int dir, const std::string& from, const std::string& to) {
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) {
+        if (errno == EEXIST) return RenameOutcome::TargetExists;
+        if (errno == ENOENT) return RenameOutcome::SourceMissing;
+        return RenameOutcome::Failed;
+    }
+    if (::unlinkat(dir, from.c_str(), 0) != 0) {
+        ::unlinkat(dir, to.c_str(), 0);
+        return RenameOutcome::Failed;
+    }
+    return RenameOutcome::Renamed;
+}
+
+RenameOutcome renameAt(int dir, const std::string& from, const std::string& to) {
+    if (!isValidNewName(to)) return RenameOutcome::InvalidName;
+    struct stat src {};
+    if (from == to) return exists(dir, from, &src) ? RenameOutcome::Renamed : RenameOutcome::SourceMissing;
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return RenameOutcome::Renamed;
+    switch (errno) {
+        case EINVAL:
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return linkAndUnlink(dir, from, to);
+        case ENOENT:
+            return RenameOutcome::SourceMissing;
+        case EEXIST:
+        case ENOTEMPTY:
+            break;
+        default:
+            return RenameOutcome::Failed;
+    }
+    // The target may be the source itself on a file system that ignores letter case: one directory entry
+    // (a single link) found under both spellings. Only then may a plain rename run, since it cannot lose
+    // another file.
+    struct stat dst {};
+    if (!exists(dir, from, &src)) return RenameOutcome::SourceMissing;
+    if (exists(dir, to, &dst) && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino && src.st_nlink == 1 &&
+        equalIgnoringAsciiCase(from, to))
+        return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? RenameOutcome::Renamed
+                                                                   : RenameOutcome::Failed;
+    return RenameOutcome::TargetExists;
+}
+
+// Keeps the folder of the previous row open: rows of one folder come in runs.
+class FolderCache {
+public:
+    ~FolderCache() { close(); }
+    int open(const std::filesystem::path& folder) {
+        if (m_fd >= 0 && folder == m_folder) return m_fd;
+        close();
+        m_folder = folder;
+        m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return m_fd;
+    }
+
+private:
+    void close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    std::filesystem::path m_folder;
+    int m_fd = -1;
+};
+
+RenameOutcome renameIn(FolderCache& cache, const std::filesystem::path& folder, const std::string& from,
+                       const std::string& to) {
+    if (!isValidNewName(to)) return RenameOutcome::InvalidName;
+    const int dir = cache.open(folder);
+    if (dir < 0) return RenameOutcome::SourceMissing;
+    return renameAt(dir, from, to);
+}
+
+std::string summary(const RunCount& c, const char* allDone, const char* succeeded, const char* failed) {
+    if (c.allSucceeded()) return allDone;
+    return "文件总数：" + std::to_string(c.total) + " 个文件\r\n\r\n" + std::to_string(c.succeeded) +
+           succeeded + "\r\n" + std::to_string(c.total - c.succeeded) + failed;
+}
+
+}  // namespace
+
+bool isValidNewName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+RenameOutcome renameNoReplace(const std::filesystem::path& folder, const std::string& from,
+                              const std::string& to) {
+    FolderCache cache;
+    return renameIn(cache, folder, from, to);
+}
+
+RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, const RowDone& done) {
+    const PreparedRule rule(settings);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].newName = rule.newName(rows[i].oldName, i);
+    FolderCache cache;
+    RunCount count{rows.size(), 0};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        FileRow& r = rows[i];
+        const bool ok = renameIn(cache, r.folder, r.oldName, r.newName) == RenameOutcome::Renamed;
+        if (ok) {
+            r.undoName = r.oldName;
+            r.oldName = r.newName;
+            ++count.succeeded;
+        } else {
+            r.undoName.clear();
+        }
+        if (done) done(i, ok);
+    }
+    return count;
+}
+
+RunCount runUndo(std::vector<FileRow>& rows, const RowDone& done) {
+    FolderCache cache;
+    RunCount count{rows.size(), 0};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        FileRow& r = rows[i];
+        const bool ok = renameIn(cache, r.folder, r.oldName, r.undoName) == RenameOutcome::Renamed;
+        if (ok) {
+            r.oldName = r.undoName;
+            r.undoName.clear();  // one level of undo
+            ++count.succeeded;
+        }
+        if (done) done(i, ok);
+    }
+    return count;
+}
+
+std::string renameSummary(const RunCount& c) {
+    return summary(c, "文件更名完毕！", " 个文件更名成功！", " 个文件更名失败！");
+}
+
+std::string undoSummary(const RunCount& c) {
+    return summary(c, "上一次的操作已经成功撤消！", " 个文件撤消成功！", " 个文件撤消失败！");
+}
+
+std::string progressBar(std::size_t done, std::size_t total) {
+    if (total == 0) return {};
+    const std::size_t blocks = 20 * std::min(done, total) / total;
+    std::string out;
+    for (std::size_t i = 0; i < blocks; ++i) out += "■";
+    return out;
+}
+
+}  // namespace tavrin::renamer

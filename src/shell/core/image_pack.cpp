@@ -1,0 +1,148 @@
+#include "shell/core/image_pack.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace tavrin::shell::pack {
+
+namespace {
+
+// Larger bodies are refused rather than allocated: a damaged length field must not exhaust memory.
+constexpr std::uint32_t kMaxPayload = 256u * 1024 * 1024;
+
+std::uint32_t readLe32(std::string_view s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+
+void appendLe32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::vector<std::string_view> split(std::string_view s, std::string_view sep) {
+    std::vector<std::string_view> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = s.find(sep, from)) != std::string_view::npos; from = at + sep.size())
+        parts.push_back(s.substr(from, at - from));
+    parts.push_back(s.substr(from));
+    return parts;
+}
+
+std::string upToZero(std::string_view s) {
+    return std::string(s.substr(0, s.find('\0')));
+}
+
+std::optional<std::string> inflateBody(std::string_view body) {
+    if (body.size() < 8 || readLe32(body, 0) != kCompressedMarker) return std::nullopt;
+    const std::uint32_t length = readLe32(body, 4);
+    if (length > kMaxPayload) return std::nullopt;
+    std::string out(length, '\0');
+    uLongf outLen = length;
+    const auto* src = reinterpret_cast<const Bytef*>(body.data() + 8);
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &outLen, src, static_cast<uLong>(body.size() - 8)) !=
+            Z_OK ||
+        outLen != length)
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+void rc4(std::string& bytes, std::string_view key) {
+    if (key.empty()) return;
+    std::array<unsigned char, 256> s;
+    for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
+    unsigned j = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        j = (j + s[i] + static_cast<unsigned char>(key[i % key.size()])) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    unsigned i = 0;
+    j = 0;
+    for (char& c : bytes) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        c = static_cast<char>(static_cast<unsigned char>(c) ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+}
+
+bool ImagePack::loadPack(std::string_view blob, std::string_view key) {
+    if (blob.size() < 12 || blob.substr(0, kSignature.size()) != kSignature) return false;
+    m_entries.clear();
+    const bool compressed = blob[10] == 0x01;
+    const bool keyRequired = blob[11] == 0x01;
+    if (keyRequired && key.empty()) return false;
+
+    std::string body(blob.substr(12));
+    rc4(body, key);
+    if (compressed) {
+        auto inflated = inflateBody(body);
+        if (!inflated) return false;
+        body = std::move(*inflated);
+    }
+
+    std::vector<PackEntry> entries;
+    for (std::string_view record : split(body, kRecordSeparator)) {
+        const auto fields = split(record, kFieldSeparator);
+        if (fields.size() < 3) return false;
+        entries.push_back({upToZero(fields[0]), std::string(fields[1]), upToZero(fields[2])});
+    }
+    m_entries = std::move(entries);
+    return true;
+}
+
+std::string ImagePack::getImage(std::string_view name) const {
+    for (const auto& e : m_entries)
+        if (e.name == name) return e.data;
+    return {};
+}
+
+std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std::string_view key,
+                                     bool compressed) {
+    std::string payload;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PackEntry& e = entries[i];
+        for (const std::string* field : {&e.name, &e.data, &e.note})
+            if (field->find(kFieldSeparator) != std::string::npos ||
+                field->find(kRecordSeparator) != std::string::npos)
+                return std::nullopt;
+        if (e.name.find('\0') != std::string::npos || e.note.find('\0') != std::string::npos)
+            return std::nullopt;
+        if (i > 0) payload += kRecordSeparator;
+        payload += e.name;
+        payload += kFieldSeparator;
+        payload += e.data;
+        payload += kFieldSeparator;
+        payload += e.note;
+    }
+    if (payload.size() > kMaxPayload) return std::nullopt;
+
+    std::string body;
+    if (compressed) {
+        uLongf packedLen = compressBound(static_cast<uLong>(payload.size()));
+        std::string packed(packedLen, '\0');
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLen,
+                      reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()),
+                      Z_BEST_COMPRESSION) != Z_OK)
+            return std::nullopt;
+        appendLe32(body, kCompressedMarker);
+        appendLe32(body, static_cast<std::uint32_t>(payload.size()));
+        body.append(packed, 0, packedLen);
+    } else {
+        body = std::move(payload);
+    }
+    rc4(body, key);
+
+    std::string blob(kSignature);
+    blob.push_back(compressed ? 0x01 : 0x00);
+    blob.push_back(key.empty() ? 0x00 : 0x01);
+    blob += body;
+    return blob;
+}
+
+}  // namespace tavrin::shell::pack

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "web/http_request.h"
+
+// Site look-ups over a public web API: where an IP address is located, a site's search-engine weight and a
+// security scan. The API hosts and keys are the user's settings in dat/config.ini.
+namespace tavrin::web {
+
+enum class LookupService { Ip, Weight, Scan };
+
+// Settings file, section and keys of the look-up API.
+inline constexpr std::string_view kLookupSection = "查询接口";
+inline constexpr std::string_view kIpHostKey = "IP查询地址";  // also serves the security scan
+inline constexpr std::string_view kWeightHostKey = "权重查询地址";
+inline constexpr std::string_view kIpApiKey = "IP查询KEY";
+inline constexpr std::string_view kWeightApiKey = "权重查询KEY";
+inline constexpr std::string_view kScanApiKey = "安全检测KEY";
+
+std::filesystem::path lookupSettingsFile(const std::filesystem::path& programFolder);
+
+struct LookupSettings {
+    std::string ipHost;  // e.g. "http://api.example.com"; the IP look-up and the scan share it
+    std::string weightHost;
+    std::string ipKey, weightKey, scanKey;
+
+    static LookupSettings load(const std::filesystem::path& programFolder);
+};
+
+// The address box's two rewrites, each written back before the next: every "http://" in any letter case
+// goes, then every "/". The value sent is the result trimmed of half- and full-width spaces.
+std::string withoutHttpScheme(std::string_view address);
+std::string withoutSlashes(std::string_view address);
+std::string lookupValue(std::string_view address);  // all three steps
+
+struct LookupRequest {
+    std::string url;
+    std::string body;
+};
+
+// The request of a service for a value, or nullopt when its host or key is not configured.
+std::optional<LookupRequest> lookupRequest(LookupService service, std::string_view value,
+                                           const LookupSettings& settings);
+
+// What to tell the user when lookupRequest gave nothing: which settings to fill in, and where.
+std::string lookupSetupHint(LookupService service, const std::filesystem::path& programFolder);
+
+struct LookupReply {
+    int status = 0;    // 0: no response
+    std::string text;  // the reply as it came, as UTF-8 text
+};
+
+// Sends the request (POST, default headers and time-outs) and decodes the reply.
+LookupReply sendLookup(const HttpClient& client, const LookupRequest& request);
+
+// Reply bytes as UTF-8 text; a byte that is not part of valid UTF-8 becomes U+FFFD.
+std::string replyText(std::string_view bytes);
+
+}  // namespace tavrin::web

@@ -1,0 +1,191 @@
+#include "customtags/tag_store.h"
+
+#include <sqlite3.h>
+
+#include "customtags/db_recordset.h"
+#include "text/trim.h"
+
+namespace tavrin::customtags {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE tag (id INTEGER PRIMARY KEY AUTOINCREMENT, 标签名字 TEXT, 标签内容 TEXT);";
+
+// Trimming of the same two spaces as text::trimSpaces, inside the database.
+constexpr const char* kTrimmedName = "trim(标签名字, ' 　')";
+
+}  // namespace
+
+std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder) {
+    return programFolder / "dat" / "tavrin.dat";
+}
+
+std::string emptyTagDatabaseBytes() {
+    sqlite3* db = nullptr;
+    std::string bytes;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_int64 size = 0;
+        if (unsigned char* data = sqlite3_serialize(db, "main", &size, 0)) {
+            bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+            sqlite3_free(data);
+        }
+    }
+    sqlite3_close(db);
+    return bytes;
+}
+
+bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::string& entry,
+                               std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) ||
+        ec == std::errc::permission_denied)
+        return true;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) {
+        error = "无法创建文件夹：" + file.parent_path().string();
+        return false;
+    }
+    const std::string bytes = entry.empty() ? emptyTagDatabaseBytes() : entry;
+    if (bytes.empty()) {
+        error = "无法生成空的标签数据库";
+        return false;
+    }
+    if (!detail::writeNewFile(file, bytes, error)) {
+        // Someone else wrote it in the meantime: theirs stays.
+        return std::filesystem::exists(file, ec);
+    }
+    return true;
+}
+
+void prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
+                        const std::function<std::string()>& entry) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        std::string error;
+        writeTagDatabaseIfMissing(file, entry ? entry() : std::string(), error);
+    }
+    if (!connection.isOpen()) connection.openAccess(file.string());
+}
+
+std::string sqlQuoted(std::string_view text) {
+    std::string r;
+    r.reserve(text.size() + 2);
+    for (char c : text) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r;
+}
+
+bool isTagId(std::string_view id) {
+    if (id.empty() || id.size() > 18) return false;
+    for (char c : id)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow) {
+    std::vector<TagItem> items;
+    DbRecordset rs;
+    rs.open("select * from tag order by ID Asc", connection, true);
+    const int n = rs.recordCount();
+    items.reserve(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        items.push_back({rs.getFieldByName("id").toInt(), rs.getTextByName("标签名字")});
+        rs.moveNext();
+        if (afterRow) afterRow();
+    }
+    rs.close();
+    return items;
+}
+
+std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id) {
+    if (!isTagId(id)) return std::nullopt;
+    DbRecordset rs;
+    if (!rs.open("SELECT * FROM tag WHERE id=" + id, connection, true)) return std::nullopt;
+    std::string content = rs.getTextByName("标签内容");
+    rs.close();
+    return content;
+}
+
+TagOutcome addTag(DbConnection& connection, const std::string& name, const std::string& content) {
+    TagOutcome out;
+    DbRecordset rs;
+    const std::string wanted(text::trimSpaces(name));
+    if (!rs.open(std::string("SELECT * FROM tag WHERE ") + kTrimmedName + "='" + sqlQuoted(wanted) + "'",
+                 connection, true)) {
+        out.message = kMsgDamaged;
+        return out;
+    }
+    // No match reads as "", so a blank name counts as taken as well.
+    const std::string found(text::trimSpaces(rs.getTextByName("标签名字")));
+    rs.close();
+    if (found == wanted) {
+        out.message = kMsgDuplicate;
+        out.focusName = true;
+        return out;
+    }
+    // The new row needs the table's columns, not its rows.
+    bool ok = rs.open("SELECT * FROM tag WHERE 0", connection, true) && rs.addNew() &&
+              rs.setFieldByName("标签名字", Variant(name)) &&
+              rs.setFieldByName("标签内容", Variant(content)) && rs.update();
+    if (ok) {
+        out.stored = true;
+        out.newId = rs.getFieldByName("id").toInt();
+        out.message = kMsgAdded;
+    } else {
+        out.message = kMsgAddFailed + rs.lastErrorText();
+    }
+    rs.close();
+    return out;
+}
+
+TagOutcome changeTag(DbConnection& connection, const std::string& id, const std::string& content) {
+    TagOutcome out;
+    if (id.empty()) {
+        out.message = kMsgNothingPicked;
+        return out;
+    }
+    DbRecordset rs;
+    if (!isTagId(id) || !rs.open("SELECT * FROM tag WHERE id=" + id, connection, true)) {
+        out.message = kMsgDamaged;
+        return out;
+    }
+    const bool exists = rs.recordCount() > 0;
+    const std::string stored = rs.getTextByName("标签内容");
+    rs.close();
+    if (exists && content == stored) return out;
+    std::int64_t affected = 0;
+    RecordsetHandle result =
+        connection.execute("Update tag Set 标签内容='" + sqlQuoted(content) + "' where id=" + id, &affected);
+    // A statement that found no row (the tag was deleted meanwhile) saved nothing.
+    if (result && affected > 0) {
+        out.stored = true;
+        out.message = kMsgChanged;
+    } else {
+        out.message = kMsgChangeFailed;
+    }
+    return out;
+}
+
+TagOutcome deleteTag(DbConnection& connection, const std::string& id, const std::string& shownName) {
+    TagOutcome out;
+    if (id.empty()) {
+        out.message = kMsgNothingPicked;
+        return out;
+    }
+    std::int64_t affected = 0;
+    RecordsetHandle result =
+        isTagId(id) ? connection.execute("delete from `tag` where id=" + id, &affected) : nullptr;
+    if (result && affected > 0) {
+        out.stored = true;
+        out.message = "成功删除：" + shownName + "！";
+    } else {
+        out.message = "删除：" + shownName + " 失败！";
+    }
+    return out;
+}
+
+}  // namespace tavrin::customtags

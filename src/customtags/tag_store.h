@@ -1,0 +1,78 @@
+#pragma once
+// The tag database file and the custom tag operations on it, shared by the custom tag page and the
+// command line: list, recall, add, change, delete, with the user-facing messages of each outcome.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "customtags/db_connection.h"
+
+namespace tavrin::customtags {
+
+inline constexpr const char* kMsgDamaged = "文件损坏不可用！致命错误！";
+inline constexpr const char* kMsgDuplicate = "标签名字已存在，请勿重名！";
+inline constexpr const char* kMsgAdded = "添加标签成功！";
+inline constexpr const char* kMsgAddFailed = "添加标签失败！原因：";
+inline constexpr const char* kMsgChanged = "恭喜，修改成功！";
+inline constexpr const char* kMsgChangeFailed = "恭喜，修改失败！";
+inline constexpr const char* kMsgNothingPicked = "请先在“调用自定义标签”中选择一个标签！";
+inline constexpr const char* kMsgRecallFailed = "连接数据失败！";
+inline constexpr const char* kMsgRecallFailedTitle = "致命错误！";
+
+// dat/tavrin.dat under the program folder.
+std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder);
+
+// The empty tag database: an SQLite file holding the table `tag` (id assigned by the database and never
+// reused, 标签名字, 标签内容), as bytes to ship in the main image pack.
+std::string emptyTagDatabaseBytes();
+
+// When `file` is missing: creates its folder and writes `entry` (the image pack's copy of the empty
+// database; an empty database made here when that is empty). An existing file, even a damaged one, is
+// never touched. False with `error` when the file could not be written.
+bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::string& entry,
+                               std::string& error);
+
+// What showing the tools page does before the lists are refreshed: write the file when missing, open the
+// connection when it is not open. Failures show nothing here; they surface in the tag operations.
+void prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
+                        const std::function<std::string()>& entry);
+
+// A text put between single quotes in SQL: every single quote doubled.
+std::string sqlQuoted(std::string_view text);
+
+struct TagItem {
+    std::int64_t id = 0;
+    std::string name;
+};
+
+// Every tag in ascending id. `afterRow` runs after each row read (the window keeps its events flowing).
+std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow = {});
+
+// The content of tag `id`; nothing when the query cannot run (database missing or damaged, bad id).
+// "" when no tag has that id.
+std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id);
+
+struct TagOutcome {
+    bool stored = false;     // the database changed
+    std::string message;     // what to tell the user; empty: nothing
+    bool focusName = false;  // put the keyboard focus into the name box
+    std::int64_t newId = 0;  // the id of an added tag
+};
+
+// Adds a tag. The name is stored as typed; the duplicate check compares names with half- and
+// full-width spaces trimmed, so a blank name is refused too.
+TagOutcome addTag(DbConnection& connection, const std::string& name, const std::string& content);
+// Replaces the content of tag `id`; nothing happens when it is unchanged.
+TagOutcome changeTag(DbConnection& connection, const std::string& id, const std::string& content);
+// Deletes tag `id`; `shownName` names it in the messages.
+TagOutcome deleteTag(DbConnection& connection, const std::string& id, const std::string& shownName);
+
+// An id as the program writes it: decimal digits only.
+bool isTagId(std::string_view id);
+
+}  // namespace tavrin::customtags

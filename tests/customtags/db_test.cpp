@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "customtags/db_connection.h"
+#include "customtags/db_recordset.h"
+#include "customtags/tag_store.h"
+
+using namespace tavrin::customtags;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("tavrin_db_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_file = m_dir / "tavrin.dat";
+        writeFile(m_file, emptyTagDatabaseBytes());
+        ASSERT_TRUE(m_db.openAccess(m_file.string())) << m_db.lastErrorText();
+    }
+    void TearDown() override {
+        m_db.close();
+        fs::remove_all(m_dir);
+    }
+    // Rows named a0.. with contents c0..; ids 1..n.
+    void addRows(int n, const std::string& prefix = "a") {
+        for (int i = 0; i < n; ++i) {
+            DbRecordset rs;
+            ASSERT_TRUE(rs.open("tag", m_db));
+            ASSERT_TRUE(rs.addNew());
+            ASSERT_TRUE(rs.setFieldByName("标签名字", prefix + std::to_string(i)));
+            ASSERT_TRUE(rs.setFieldByName("标签内容", "c" + std::to_string(i)));
+            ASSERT_TRUE(rs.update()) << rs.lastErrorText();
+        }
+    }
+    long long countRows() {
+        DbRecordset rs;
+        rs.open("tag", m_db);
+        return rs.recordCount();
+    }
+
+    fs::path m_dir, m_file;
+    DbConnection m_db;
+};
+
+TEST_F(DbTest, OpenTableReadsEveryRowAndWalksToTheEnd) {
+    addRows(3);
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("tag", m_db, false));
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.fieldCount(), 3);
+    EXPECT_FALSE(rs.isBOF());
+    std::vector<std::string> names;
+    for (int i = 0; i < rs.recordCount(); ++i) {
+        EXPECT_EQ(rs.getIntByName("id"), i + 1);
+        names.push_back(rs.getTextByName("标签名字"));
+        EXPECT_TRUE(rs.moveNext());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a0", "a1", "a2"}));
+    EXPECT_TRUE(rs.isEOF());
+    EXPECT_FALSE(rs.moveNext());  // nothing after the end
+    EXPECT_FALSE(rs.lastErrorText().empty());
+    rs.close();
+    EXPECT_FALSE(rs.isOpen());
+}
+
+TEST_F(DbTest, ArgumentChecksStoreTheirMessageAndChangeNothing) {
+    addRows(3);
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("tag", m_db));
+    ASSERT_TRUE(rs.moveNext());  // on id 2
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"delete option 5", [&] { return rs.deleteRecords(5); }, kBadDeleteOption},
+        {"delete option -1", [&] { return rs.deleteRecords(-1); }, kBadDeleteOption},
+        {"move start 3", [&] { return rs.move(1, 3); }, kBadMoveStart},
+        {"move start -1", [&] { return rs.move(1, -1); }, kBadMoveStart},
+        {"page size -1", [&] { return rs.setPageSize(-1); }, kPageSizeBelowZero},
+        {"set empty name", [&] { return rs.setFieldByName("", "x"); }, kEmptyFieldName},
+        {"set missing field", [&] { return rs.setFieldByName("nope", "x"); }, kNoField},
+        {"set index -1", [&] { return rs.setFieldByIndex(-1, "x"); }, kRecordIndexBelowZero},
+        {"get index -1", [&] { return !rs.getFieldByIndex(-1).isEmpty(); }, kRecordIndexBelowZero},
+        {"get index 9", [&] { return !rs.getFieldByIndex(9).isEmpty(); }, kNoField},
+        {"field name -1", [&] { return !rs.fieldName(-1).empty(); }, kFieldIndexBelowZero},
+        {"type without index or name", [&] { return rs.fieldType(std::nullopt) != 0; }, kNoFieldIndexOrName},
+        {"size index -1", [&] { return rs.fieldDefinedSize(-1) != 0; }, kFieldIndexBelowZero},
+        {"sorted without table", [&] { return DbRecordset().openSorted(m_db, "", "id"); }, nullptr},
+        {"get empty name", [&] { return !rs.getFieldByName("").isEmpty(); }, kEmptyFieldName},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.call()) << c.what;
+        if (c.message) EXPECT_EQ(rs.lastErrorText(), c.message) << c.what;
+        EXPECT_EQ(rs.getIntByName("id"), 2) << c.what << ": the position moved";
+    }
+    EXPECT_TRUE(rs.fieldIsEmpty(std::nullopt));  // true on every failure
+    EXPECT_EQ(countRows(), 3);
+
+    DbRecordset other;
+    EXPECT_FALSE(other.openSorted(m_db, "tag", ""));
+    EXPECT_EQ(other.lastErrorText(), kNoTableOrSort);
+    EXPECT_FALSE(other.openFiltered(m_db, "", "id = 1"));
+    EXPECT_EQ(other.lastErrorText(), kNoTableOrFilter);
+    // A field operation on rows that were never opened.
+    EXPECT_TRUE(other.getFieldByName("id").isEmpty());
+    EXPECT_EQ(other.lastErrorText(), kNoRecord);
+}
+
+TEST_F(DbTest, TypedGettersGiveTheirDefaultsOnFailure) {
+    addRows(1);
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("tag", m_db));
+    EXPECT_EQ(rs.getDateByName("nope"), (DbDate{100, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(rs.lastErrorText(), kNoField);
+    EXPECT_EQ(rs.getTextByName("nope"), "");
+    EXPECT_EQ(rs.getIntByName("nope"), 0);
+    EXPECT_EQ(rs.getNumberByName("nope"), 0.0);
+    EXPECT_FALSE(rs.getBoolByName("nope"));
+    EXPECT_TRUE(rs.getBytesByName("nope").empty());
+    EXPECT_EQ(rs.getTextByName("标签名字"), "a0");
+    EXPECT_EQ(rs.lastErrorText(), "");
+
+    DbRecordset none;
+    ASSERT_TRUE(none.open("SELECT * FROM tag WHERE id=99", m_db, true));
+    EXPECT_EQ(none.recordCount(), 0);
+    EXPECT_TRUE(none.isBOF() && none.isEOF());
+    EXPECT_TRUE(none.getFieldByName("标签内容").isEmpty());
+    EXPECT_FALSE(none.lastErrorText().empty());  // no current record
+    EXPECT_EQ(none.getTextByName("标签内容"), "");
+    EXPECT_EQ(none.getNumberByName("id"), 0.0);
+}
+
+TEST_F(DbTest, DeleteOptionZeroDeletesTheCurrentRecord) {
+    addRows(3);
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("tag", m_db));
+    ASSERT_TRUE(rs.moveNext());
+    EXPECT_TRUE(rs.deleteRecords(0)) << rs.lastErrorText();
+    EXPECT_TRUE(rs.getFieldByName("id").isEmpty());  // the deleted record has no values
+    ASSERT_TRUE(rs.moveNext());
+    EXPECT_EQ(rs.getIntByName("id"), 3);
+    EXPECT_EQ(rs.recordCount(), 2);
+    DbRecordset check;
+    ASSERT_TRUE(check.open("SELECT id FROM tag ORDER BY id", m_db, true));
+    EXPECT_EQ(check.recordCount(), 2);
+    EXPECT_EQ(check.getIntByName("id"), 1);
+    check.moveNext();
+    EXPECT_EQ(check.getIntByName("id"), 3);
+}
+
+TEST_F(DbTest, MoveFindSortFilterAndPages) {
+    addRows(25);
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("tag", m_db));
+
+    EXPECT_FALSE(rs.findNext());  // no search yet: nothing moves
+    EXPECT_EQ(rs.getIntByName("id"), 1);
+
+    EXPECT_TRUE(rs.move(4));  // from the first record
+    EXPECT_EQ(rs.getIntByName("id"), 5);
+    EXPECT_TRUE(rs.move(2, 0));
+    EXPECT_EQ(rs.getIntByName("id"), 7);
+    EXPECT_TRUE(rs.move(-1, 2));
+    EXPECT_EQ(rs.getIntByName("id"), 24);
+    EXPECT_TRUE(rs.move(10, 0));
+    EXPECT_TRUE(rs.isEOF());
+
+    ASSERT_TRUE(rs.moveFirst());
+    ASSERT_TRUE(rs.find("标签名字 LIKE 'a1*'"));
+    EXPECT_EQ(rs.getTextByName("标签名字"), "a1");
+    std::vector<std::string> found{rs.getTextByName("标签名字")};
+    while (rs.findNext() && !rs.isEOF()) found.push_back(rs.getTextByName("标签名字"));
+    EXPECT_EQ(found.size(), 11u);  // a1, a10..a19
+    EXPECT_TRUE(rs.isEOF());
+    ASSERT_TRUE(rs.moveLast());
+    ASSERT_TRUE(rs.find("id <= 3", true));
+    EXPECT_EQ(rs.getIntByName("id"), 3);
+    EXPECT_TRUE(rs.findNext());
+    EXPECT_EQ(rs.getIntByName("id"), 2);
+    EXPECT_FALSE(rs.find("id = 1 AND id = 2"));  // a search holds one comparison
+    EXPECT_FALSE(rs.find("nope = 1"));
+
+    ASSERT_TRUE(rs.setPageSize(10));
+    EXPECT_EQ(rs.pageCount(), 3);
+    ASSERT_TRUE(rs.setAbsolutePage(3));
+    EXPECT_EQ(rs.getIntByName("id"), 21);
+    EXPECT_EQ(rs.absolutePage(), 3);
+    EXPECT_FALSE(rs.setAbsolutePage(4));
+
+    ASSERT_TRUE(rs.setFilter("(标签名字 = 'a3' OR 标签名字 = 'a5') OR id > 23"));
+    EXPECT_EQ(rs.recordCount(), 4);
+    ASSERT_TRUE(rs.setFilter(""));
+    EXPECT_EQ(rs.recordCount(), 25);
+    EXPECT_FALSE(rs.setFilter("标签名字 = 'unclosed"));
+
+    DbRecordset sorted;
+    ASSERT_TRUE(sorted.openSorted(m_db, "tag", "id DESC"));
+    EXPECT_EQ(sorted.getIntByName("id"), 25);
+    DbRecordset filtered;
+    ASSERT_TRUE(filtered.openFiltered(m_db, "tag", "标签内容 = 'c7'"));
+    EXPECT_EQ(filtered.recordCount(), 1);
+    EXPECT_EQ(filtered.getTextByName("标签名字"), "a7");
+}
+
+TEST_F(DbTest, AddNewEditAndReadBackTypedValues) {
+    ASSERT_NE(m_db.execute(
+                  "CREATE TABLE t (id INTEGER PRIMARY KEY, n TEXT, d DATETIME, b BOOLEAN, x BLOB, r REAL)"),
+              nullptr)
+        << m_db.lastErrorText();
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("t", m_db));
+    ASSERT_TRUE(rs.addNew());
+    EXPECT_EQ(rs.editMode(), 2);
+    ASSERT_TRUE(rs.setTextByName("n", "it's"));
+    ASSERT_TRUE(rs.setDateByName("d", DbDate{2024, 2, 29, 13, 5, 9}));
+    ASSERT_TRUE(rs.setBoolByName("b", true));
+    ASSERT_TRUE(rs.setBytesByName("x", Bytes{0, 1, 255}));
+    ASSERT_TRUE(rs.setFieldByName("r", 2.5));
+    ASSERT_TRUE(rs.update()) << rs.lastErrorText();
+    EXPECT_EQ(rs.getIntByName("id"), 1);
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.fieldType(std::nullopt, "d"), 7);
+    EXPECT_EQ(rs.fieldType(0), 3);
+
+    // A change of the current record is written back when the cursor moves on.
+    ASSERT_TRUE(rs.setIntByName("r", -3));
+    ASSERT_TRUE(rs.moveFirst());
+    rs.close();
+
+    DbRecordset back;
+    ASSERT_TRUE(back.open("t", m_db));
+    EXPECT_EQ(back.getTextByName("n"), "it's");
+    EXPECT_EQ(back.getDateByName("d"), (DbDate{2024, 2, 29, 13, 5, 9}));
+    EXPECT_TRUE(back.getBoolByName("b"));
+    EXPECT_EQ(back.getBytesByName("x"), (Bytes{0, 1, 255}));
+    EXPECT_EQ(back.getIntByName("r"), -3);
+    EXPECT_FALSE(back.fieldIsEmpty(std::nullopt, "n"));
+
+    // A pending add that is never updated writes nothing.
+    ASSERT_TRUE(back.addNew());
+    ASSERT_TRUE(back.setTextByName("n", "dropped"));
+    back.close();
+    DbRecordset count;
+    ASSERT_TRUE(count.open("t", m_db));
+    EXPECT_EQ(count.recordCount(), 1);
+
+    // Rows that are not a table with an integer key cannot be written.
+    DbRecordset computed;
+    ASSERT_TRUE(computed.open("SELECT count(*) AS n FROM t", m_db, true));
+    EXPECT_FALSE(computed.addNew());
+    EXPECT_FALSE(computed.lastErrorText().empty());
+}
+
+TEST_F(DbTest, ConnectionSettingsAndExecute) {
+    DbConnection c;
+    EXPECT_TRUE(c.setConnectionTimeout(2500));
+    EXPECT_EQ(c.connectionTimeout(), 2000);
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(c.close());  // closing a closed connection fails but harms nothing
+    const std::string before = c.lastErrorText();
+    EXPECT_FALSE(c.setMode(17));
+    EXPECT_FALSE(c.setMode(-1));
+    EXPECT_EQ(c.lastErrorText(), before);
+    EXPECT_EQ(c.mode(), 0);
+
+    addRows(2);
+    std::int64_t affected = 7;
+    EXPECT_NE(m_db.execute("UPDATE tag SET 标签内容='x' WHERE id=999", &affected), nullptr);
+    EXPECT_EQ(affected, 0);
+    EXPECT_EQ(m_db.lastErrorText(), "");
+    EXPECT_NE(m_db.execute("UPDATE tag SET 标签内容='x'", &affected), nullptr);
+    EXPECT_EQ(affected, 2);
+    for (const char* bad :
+         {"UPDATE tag SET", "SELECT * FROM nope", "", "DELETE FROM tag WHERE id=1; DELETE FROM tag"}) {
+        EXPECT_EQ(m_db.execute(bad, &affected), nullptr) << bad;
+        EXPECT_FALSE(m_db.lastErrorText().empty()) << bad;
+    }
+    EXPECT_EQ(countRows(), 2);
+
+    RecordsetHandle rows = m_db.execute("SELECT * FROM tag ORDER BY id DESC", &affected);
+    ASSERT_NE(rows, nullptr);
+    DbRecordset rs;
+    rs.attach(rows);
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.getIntByName("id"), 2);
+
+    EXPECT_EQ(m_db.beginTrans(), 1);
+    EXPECT_NE(m_db.execute("DELETE FROM tag"), nullptr);
+    EXPECT_TRUE(m_db.rollbackTrans());
+    EXPECT_EQ(countRows(), 2);
+    EXPECT_FALSE(m_db.commitTrans());  // none open
+}
+
+TEST_F(DbTest, OpenersOfOtherProvidersFailClearly) {
+    DbConnection c;
+    struct Case {
+        const char* what;
+        std::function<bool()> open;
+    };
+    const Case cases[] = {
+        {"excel", [&] { return c.openExcel("/tmp/a.xls"); }},
+        {"access 12", [&] { return c.openAccess12(m_file.string()); }},
+        {"mysql", [&] { return c.openMySql("127.0.0.1", "db", "u", "p", "3306", "5.1"); }},
+        {"sql server", [&] { return c.openSqlServer("", "db"); }},
+        {"password", [&] { return c.openAccess(m_file.string(), "secret"); }},
+        {"missing file", [&] { return c.openAccess((m_dir / "missing.dat").string()); }},
+    };
+    for (const Case& k : cases) {
+        EXPECT_FALSE(k.open()) << k.what;
+        EXPECT_FALSE(c.lastErrorText().empty()) << k.what;
+        EXPECT_FALSE(c.isOpen()) << k.what;
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "missing.dat"));  // never created by opening
+
+    EXPECT_TRUE(c.openSqlite(m_file.string())) << c.lastErrorText();
+    EXPECT_TRUE(c.close());
+
+    // A folder with ';' and quotes in its name.
+    const fs::path odd = m_dir / "a;b 'c\"" / "t.dat";
+    fs::create_directories(odd.parent_path());
+    fs::copy_file(m_file, odd);
+    EXPECT_TRUE(c.openAccess(odd.string())) << c.lastErrorText();
+    EXPECT_TRUE(c.close());
+}
+
+TEST_F(DbTest, CopiesShareOneConnection) {
+    {
+        DbConnection copy = m_db;
+        EXPECT_TRUE(copy.isOpen());
+        EXPECT_EQ(copy.handle(), m_db.handle());
+    }
+    EXPECT_TRUE(m_db.isOpen());  // the copy's end does not close it for the others
+    addRows(1);
+    EXPECT_EQ(countRows(), 1);
+}
+
+TEST_F(DbTest, DamagedLockedAndReadOnlyDatabasesFailWithoutHarm) {
+    const std::string damaged = "this is not a database, only some text that fills more than a header....";
+    const fs::path bad = m_dir / "bad.dat";
+    writeFile(bad, damaged);
+    DbConnection c;
+    EXPECT_FALSE(c.openAccess(bad.string()));
+    EXPECT_FALSE(c.lastErrorText().empty());
+    EXPECT_EQ(readFile(bad), damaged);
+
+    addRows(1);
+    // Read-only access: reading works, writing fails with the engine's reason.
+    DbConnection reader;
+    ASSERT_TRUE(reader.setMode(1));
+    ASSERT_TRUE(reader.openAccess(m_file.string()));
+    TagOutcome added = addTag(reader, "new", "x");
+    EXPECT_FALSE(added.stored);
+    EXPECT_NE(added.message.find(kMsgAddFailed), std::string::npos);
+    EXPECT_EQ(readTagList(reader).size(), 1u);
+
+    // Another connection holds the write lock: the write fails after a short wait instead of hanging.
+    DbConnection holder;
+    ASSERT_TRUE(holder.openAccess(m_file.string()));
+    ASSERT_NE(holder.execute("BEGIN EXCLUSIVE"), nullptr);
+    EXPECT_EQ(addTag(m_db, "locked", "x").message, kMsgDamaged);
+    ASSERT_NE(holder.execute("ROLLBACK"), nullptr);
+    EXPECT_EQ(countRows(), 1);
+}
+
+TEST_F(DbTest, WhatUpdateCommittedSurvivesACrash) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DbConnection c;
+        c.openAccess(m_file.string());
+        DbRecordset rs;
+        const bool ok = rs.open("tag", c) && rs.addNew() && rs.setFieldByName("标签名字", "kept") &&
+                        rs.update() && c.execute("UPDATE tag SET 标签内容='changed' WHERE id=1") != nullptr;
+        ::_exit(ok ? 0 : 3);  // no close, no clean-up
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    DbConnection fresh;
+    ASSERT_TRUE(fresh.openAccess(m_file.string()));
+    EXPECT_EQ(readTagContent(fresh, "1"), std::optional<std::string>("changed"));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "customtags/tag_store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "customtags/db_recordset.h"
+#include "customtags/tags_cli.h"
+
+using namespace tavrin::customtags;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TagStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder =
+            fs::temp_directory_path() / ("tavrin_tags_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_file = tagDatabasePath(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    void open() {
+        prepareTagDatabase(m_db, m_file, emptyTagDatabaseBytes);
+        ASSERT_TRUE(m_db.isOpen()) << m_db.lastErrorText();
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> r;
+        for (const TagItem& t : readTagList(m_db)) r.push_back(t.name);
+        return r;
+    }
+
+    fs::path m_folder, m_file;
+    DbConnection m_db;
+};
+
+TEST_F(TagStoreTest, PreparationWritesAMissingFileOnceAndNeverTouchesAnExistingOne) {
+    EXPECT_FALSE(fs::exists(m_folder / "dat"));
+    int asked = 0;
+    prepareTagDatabase(m_db, m_file, [&] {
+        ++asked;
+        return emptyTagDatabaseBytes();
+    });
+    ASSERT_TRUE(m_db.isOpen()) << m_db.lastErrorText();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(readTagList(m_db).empty());
+    const std::string written = readFile(m_file);
+    EXPECT_EQ(written, emptyTagDatabaseBytes());
+
+    // A second showing neither rewrites the file nor opens again.
+    const auto handle = m_db.handle();
+    prepareTagDatabase(m_db, m_file, [&] {
+        ++asked;
+        return std::string("x");
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_db.handle(), handle);
+
+    // A damaged file stays as it is; the operations report it.
+    m_db.close();
+    std::ofstream(m_file, std::ios::binary | std::ios::trunc)
+        << "garbage that is no database at all, not even close";
+    const std::string damaged = readFile(m_file);
+    prepareTagDatabase(m_db, m_file, emptyTagDatabaseBytes);
+    EXPECT_FALSE(m_db.isOpen());
+    EXPECT_EQ(readFile(m_file), damaged);
+    EXPECT_EQ(addTag(m_db, "a", "b").message, kMsgDamaged);
+    EXPECT_EQ(changeTag(m_db, "1", "b").message, kMsgDamaged);
+    EXPECT_EQ(readTagContent(m_db, "1"), std::nullopt);
+    EXPECT_EQ(deleteTag(m_db, "1", "a").message, "删除：a 失败！");
+    EXPECT_TRUE(readTagList(m_db).empty());
+}
+
+TEST_F(TagStoreTest, AddRefusesDuplicatesByTrimmedNameAndStoresTheNameAsTyped) {
+    open();
+    ASSERT_EQ(addTag(m_db, " head ", "<h1>").message, kMsgAdded);
+    const struct {
+        const char* name;
+        bool added;
+    } cases[] = {
+        {"head", false},  {" head", false}, {"　head　", false},                  // full-width spaces
+        {"", false},      {"   ", false},   {"　", false},       {"Head", true},  // letter case counts
+        {"head\t", true},  // only the two spaces are trimmed
+    };
+    for (const auto& c : cases) {
+        const TagOutcome r = addTag(m_db, c.name, "x");
+        EXPECT_EQ(r.stored, c.added) << '"' << c.name << '"';
+        EXPECT_EQ(r.message, c.added ? kMsgAdded : kMsgDuplicate) << '"' << c.name << '"';
+        EXPECT_EQ(r.focusName, !c.added) << '"' << c.name << '"';
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{" head ", "Head", "head\t"}));
+}
+
+TEST_F(TagStoreTest, QuotesAndLineBreaksAreStoredExactly) {
+    open();
+    const std::string name = "it's 'quoted'";
+    const std::string content =
+        "{dede:arclist row='10' titlelen=\"30\"}\r\n<a href='[field:arcurl/]'>x</a>\r\n{/dede:arclist}";
+    const TagOutcome added = addTag(m_db, name, content);
+    ASSERT_TRUE(added.stored) << added.message;
+    EXPECT_EQ(added.newId, 1);
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+    EXPECT_EQ(readTagContent(m_db, "1"), content);
+    EXPECT_EQ(addTag(m_db, name, "y").message, kMsgDuplicate);
+
+    const std::string changed = "'; DELETE FROM tag; --'";
+    EXPECT_EQ(changeTag(m_db, "1", changed).message, kMsgChanged);
+    EXPECT_EQ(readTagContent(m_db, "1"), changed);
+    EXPECT_EQ(names().size(), 1u);
+}
+
+TEST_F(TagStoreTest, ChangeAndDeleteReportWhatReallyHappened) {
+    open();
+    addTag(m_db, "a", "one");
+    addTag(m_db, "b", "two");
+
+    const TagOutcome same = changeTag(m_db, "1", "one");
+    EXPECT_FALSE(same.stored);
+    EXPECT_EQ(same.message, "");  // unchanged: nothing shown, nothing written
+
+    EXPECT_EQ(changeTag(m_db, "", "x").message, kMsgNothingPicked);
+    EXPECT_EQ(deleteTag(m_db, "", "").message, kMsgNothingPicked);
+    EXPECT_EQ(changeTag(m_db, "1 OR 1=1", "x").message, kMsgDamaged);  // ids are digits only
+    EXPECT_FALSE(deleteTag(m_db, "1 OR 1=1", "a").stored);
+
+    EXPECT_EQ(deleteTag(m_db, "2", "b").message, "成功删除：b！");
+    // The second delete of the same id removes nothing, and says so.
+    EXPECT_EQ(deleteTag(m_db, "2", "b").message, "删除：b 失败！");
+    EXPECT_EQ(changeTag(m_db, "2", "again").message, kMsgChangeFailed);
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+
+    // Ids are never reused, so a remembered id cannot reach a newer tag.
+    ASSERT_TRUE(addTag(m_db, "c", "three").stored);
+    EXPECT_EQ(readTagList(m_db).back().id, 3);
+}
+
+TEST_F(TagStoreTest, TagsVerb) {
+    struct Run {
+        int status;
+        std::string out, err;
+    };
+    auto run = [&](std::vector<std::string> args, const std::string& input = {}) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        tavrin::CliContext ctx{in, out, err, m_folder};
+        const int status = runTagsVerb(args, ctx);
+        return Run{status, out.str(), err.str()};
+    };
+
+    Run r = run({"list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(m_file));
+
+    r = run({"add", "首页头部"}, "<title>{dede:global.cfg_webname/}</title>\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, std::string(kMsgAdded) + "\n");
+    r = run({"add", " 首页头部 "}, "x");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(kMsgDuplicate) + "\n");
+    EXPECT_EQ(r.out, "");
+    run({"add", "it's"}, "b");
+
+    r = run({"list"});
+    EXPECT_EQ(r.out, "1\t首页头部\n2\tit's\n");
+    r = run({"show", "首页头部"});
+    EXPECT_EQ(r.out, "<title>{dede:global.cfg_webname/}</title>\r\n");
+    r = run({"show", "missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.err.empty());
+
+    r = run({"set", "2"}, "new");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run({"show", "it's"}).out, "new");
+    r = run({"set", "2"}, "new");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+
+    r = run({"delete", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "成功删除：it's！\n");
+    r = run({"delete", "2"});
+    EXPECT_EQ(r.status, 1);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{}, {"nope"}, {"show"}, {"delete", "x"}, {"set", "-1"}, {"list", "x"}}) {
+        r = run(bad);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(r.err.empty());
+    }
+    r = run({"-h"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("list"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "texttools/password.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace tavrin::texttools {
+
+const std::vector<std::string>& passwordStrengthNames() {
+    static const std::vector<std::string> names{
+        "0、数字密码",
+        "1、大写字母密码",
+        "2、小写字母密码",
+        "3、特殊字符",
+        "4、数字+大写字母",
+        "5、数字+小写字母",
+        "6、数字+大小写字母",
+        "7、数字+特殊字符",
+        "8、数字+大小写字母+特殊字符",
+        "9、大小写字母+特殊字符",
+    };
+    return names;
+}
+
+std::vector<std::string_view> strengthAlphabets(int strength) {
+    switch (strength) {
+        case 0:
+            return {kDigits};
+        case 1:
+            return {kUpperCase};
+        case 2:
+            return {kLowerCase};
+        case 3:
+            return {kSpecial};
+        case 4:
+            return {kDigits, kUpperCase};
+        case 5:
+            return {kDigits, kLowerCase};
+        case 6:
+            return {kDigits, kUpperCase, kLowerCase};
+        case 7:
+            return {kDigits, kSpecial};
+        case 8:
+            return {kDigits, kUpperCase, kLowerCase, kSpecial};
+        case 9:
+            return {kUpperCase, kLowerCase, kSpecial};
+        default:
+            return {};
+    }
+}
+
+RandomBytes systemRandomBytes() {
+    return [](unsigned char* buffer, std::size_t size) {
+        return size <= INT_MAX && RAND_bytes(buffer, static_cast<int>(size)) == 1;
+    };
+}
+
+std::optional<unsigned> UniformDraw::below(unsigned n) {
+    // Bytes at or above the largest multiple of n would favour the low values; they are drawn again.
+    const unsigned limit = 256 - 256 % n;
+    for (;;) {
+        if (m_used == sizeof m_buffer) {
+            if (!m_source(m_buffer, sizeof m_buffer)) return std::nullopt;
+            m_used = 0;
+        }
+        const unsigned byte = m_buffer[m_used++];
+        if (byte < limit) return byte % n;
+    }
+}
+
+std::optional<std::string> generatePassword(int strength, int length, const RandomBytes& source) {
+    const std::vector<std::string_view> alphabets = strengthAlphabets(strength);
+    length = std::clamp(length, 0, kMaxPasswordLength);
+    std::string password;
+    if (alphabets.empty() || length == 0) return password;
+    password.reserve(static_cast<std::size_t>(length));
+    UniformDraw draw(source);
+    for (int i = 0; i < length; ++i) {
+        std::string_view alphabet = alphabets.front();
+        if (alphabets.size() > 1) {
+            const auto pick = draw.below(static_cast<unsigned>(alphabets.size()));
+            if (!pick) return std::nullopt;
+            alphabet = alphabets[*pick];
+        }
+        const auto position = draw.below(static_cast<unsigned>(alphabet.size()));
+        if (!position) return std::nullopt;
+        password.push_back(alphabet[*position]);
+    }
+    return password;
+}
+
+}  // namespace tavrin::texttools

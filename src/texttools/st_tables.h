@@ -1,0 +1,44 @@
+#pragma once
+// Simplified/Traditional conversion over GBK double-byte codes: one fixed table per direction.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrin::texttools {
+
+enum class ScriptDirection { SimplifiedToTraditional, TraditionalToSimplified };
+
+// 126 lead bytes (0x81..0xFE) x 190 trail bytes (0x40..0x7E, 0x80..0xFE).
+inline constexpr std::size_t kGbCodeCount = 126 * 190;
+using GbCodeTable = std::array<std::uint16_t, kGbCodeCount>;
+
+// Index of a double-byte code in a table, or -1 when the bytes are not one.
+int gbCodeIndex(unsigned char lead, unsigned char trail);
+
+// The full table of a direction; each entry is a two-byte code (lead << 8 | trail).
+const GbCodeTable& conversionTable(ScriptDirection direction);
+
+// Converts GB18030 bytes in place of the table: every double-byte character is replaced by its entry,
+// single bytes and four-byte characters pass unchanged, so the byte length stays the same.
+std::string convertGbBytes(std::string_view gb, ScriptDirection direction);
+
+// Converts UTF-8 text through GB18030. Characters outside GBK pass unchanged. nullopt when the input is not
+// valid UTF-8 (badOffset, when given, receives the offset of the first bad byte).
+std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
+                                       std::size_t* badOffset = nullptr);
+
+namespace detail {
+struct GbCodePair {
+    std::uint16_t from, to;
+};
+extern const GbCodePair kSimplifiedToTraditional[];
+extern const std::size_t kSimplifiedToTraditionalCount;
+extern const GbCodePair kTraditionalToSimplified[];
+extern const std::size_t kTraditionalToSimplifiedCount;
+}  // namespace detail
+
+}  // namespace tavrin::texttools

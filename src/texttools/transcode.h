@@ -1,0 +1,40 @@
+#pragma once
+// Whole-file transcoding between GBK and UTF-8, with the charset names in the text swapped to match.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrin::texttools {
+
+enum class TranscodeDirection { GbkToUtf8, Utf8ToGbk };
+
+struct TranscodeResult {
+    std::string bytes;
+    std::optional<std::size_t> badOffset;  // offset in the file of the first byte that cannot be converted
+
+    bool ok() const { return !badOffset.has_value(); }
+};
+
+// The file's text is its bytes up to the first zero byte. GBK to UTF-8: "gbk" and then "gb2312", in any
+// letter case, become "utf-8"; UTF-8 to GBK: "utf-8" becomes "gbk". GBK is read and written as GB18030, its
+// superset, so no GBK file is refused for characters outside GB2312. A leading UTF-8 byte-order mark is
+// dropped on the way to GBK, where it has no meaning.
+TranscodeResult transcode(std::string_view fileBytes, TranscodeDirection direction);
+
+// Replaces every occurrence of the ASCII text `from`, in any letter case, by `to`. With `gbText`, matches are
+// looked for only at character starts of GB18030 text, so a trail byte is never taken for a letter.
+std::string replaceAsciiIgnoringCase(std::string_view text, std::string_view from, std::string_view to,
+                                     bool gbText);
+
+// The message shown when a file cannot be converted.
+std::string transcodeFailureMessage(TranscodeDirection direction, std::size_t badOffset);
+
+// Whole-file reading, and writing through a temporary file renamed over the target, so the target is never
+// left empty or half-written. Both return an error text on failure, empty on success.
+std::string readWholeFile(const std::filesystem::path& path, std::string& bytes);
+std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tavrin::texttools

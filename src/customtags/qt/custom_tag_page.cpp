@@ -1,4 +1,144 @@
 #include "customtags/qt/custom_tag_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <memory>
+
+#include "customtags/tag_store.h"
+
 namespace tavrin::customtags {
-void setUpCustomTagPage(ui::ToolPageContext&) {}
+
+namespace {
+
+using ui::Kind;
+
+constexpr const char* kNameBox = "自定义标签名称";
+constexpr const char* kContentBox = "自定义标签内容";
+constexpr const char* kNameList = "调用自定义标签";
+constexpr const char* kIdList = "标签id";
+
+ui::Layout pageLayout(const std::string& page) {
+    return {
+        {Kind::Label, "自定义标签名称标签", page, 18, 20, 64, 24, "标签名称"},
+        {Kind::Edit, kNameBox, page, 84, 20, 250, 24},
+        {Kind::Label, "调用自定义标签标签", page, 360, 20, 98, 24, "调用自定义标签"},
+        {Kind::Combo, kNameList, page, 460, 20, 200, 24},
+        {Kind::Combo, kIdList, page, 668, 20, 86, 24},
+        {Kind::Label, "自定义标签内容标签", page, 18, 56, 64, 22, "标签内容"},
+        {Kind::ScrollBox, kContentBox, page, 18, 80, 736, 226},
+        {Kind::Label, "自定义标签提示", page, 18, 318, 400, 30,
+         "选择已保存的标签即可调出内容；修改只改内容，不改名字。"},
+        {Kind::Button, "增加自定义标签", page, 448, 316, 96, 32, "增加标签"},
+        {Kind::Button, "修改自定义标签", page, 553, 316, 96, 32, "修改标签"},
+        {Kind::Button, "删除自定义标签", page, 658, 316, 96, 32, "删除标签"},
+    };
+}
+
+class CustomTagPage {
+public:
+    CustomTagPage(ui::Form& form, ui::Platform& platform, std::filesystem::path file,
+                  std::function<std::string()> databaseEntry)
+        : m_form(form), m_platform(platform), m_file(std::move(file)), m_entry(std::move(databaseEntry)) {}
+
+    void prepare() {
+        prepareTagDatabase(m_db, m_file, m_entry);
+        refreshTagLists();
+    }
+
+    void closeConnection() { m_db.close(); }
+
+    void refreshTagLists() {
+        auto* names = m_form.as<QComboBox>(kNameList);
+        auto* ids = m_form.as<QComboBox>(kIdList);
+        const std::vector<TagItem> items = readTagList(m_db);
+        names->clear();
+        ids->clear();
+        int picked = -1;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const QVariant position(static_cast<int>(i + 1));
+            names->addItem(ui::qs(items[i].name), position);
+            const std::string id = std::to_string(items[i].id);
+            ids->addItem(ui::qs(id), position);
+            if (id == m_rememberedId) picked = static_cast<int>(i);
+        }
+        // The picked tag stays shown while it exists; otherwise the lists show their prompts.
+        names->setCurrentIndex(picked);
+        ids->setCurrentIndex(picked);
+    }
+
+    void recall(int index) {
+        m_form.setCurrentIndex(kIdList, index);
+        m_form.setText(kNameBox, m_form.text(kNameList));
+        m_rememberedId = m_form.text(kIdList);
+        m_rememberedName = m_form.text(kNameList);
+        if (auto content = readTagContent(m_db, m_rememberedId))
+            m_form.setText(kContentBox, *content);
+        else
+            m_platform.systemMessageBox(kMsgRecallFailedTitle, kMsgRecallFailed, ui::MessageIcon::Warning,
+                                        ui::MessageButtons::Ok);
+    }
+
+    void add() {
+        const TagOutcome r = addTag(m_db, m_form.text(kNameBox), m_form.text(kContentBox));
+        if (r.stored) {
+            m_form.setText(kNameBox, "");
+            m_form.setText(kContentBox, "");
+        }
+        show(r);
+        if (r.focusName) m_form.setFocus(kNameBox);
+        if (r.stored) refreshTagLists();
+    }
+
+    void change() {
+        const TagOutcome r = changeTag(m_db, m_rememberedId, m_form.text(kContentBox));
+        show(r);
+        if (r.stored) refreshTagLists();
+    }
+
+    void remove() {
+        const std::string shown = m_rememberedName.empty() ? m_form.text(kNameList) : m_rememberedName;
+        const TagOutcome r = deleteTag(m_db, m_rememberedId, shown);
+        show(r);
+        if (r.stored) refreshTagLists();
+    }
+
+private:
+    void show(const TagOutcome& r) {
+        if (!r.message.empty()) m_platform.showMessage("", r.message);
+    }
+
+    ui::Form& m_form;
+    ui::Platform& m_platform;
+    std::filesystem::path m_file;
+    std::function<std::string()> m_entry;
+    DbConnection m_db;
+    std::string m_rememberedId;    // the tag last picked in the name list; change and delete act on it
+    std::string m_rememberedName;  // its name, for the messages
+};
+
+}  // namespace
+
+void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> databaseEntry) {
+    ui::Form& f = ctx.form;
+    f.build(pageLayout(ui::toolPageName(0)));
+    f.as<QComboBox>(kNameList)->setPlaceholderText(QStringLiteral("选择你要调用的标签"));
+    f.as<QComboBox>(kIdList)->setPlaceholderText(QStringLiteral("id"));
+    f.as<QComboBox>(kNameList)->setMaxVisibleItems(20);
+    f.as<QLabel>("自定义标签提示")->setStyleSheet(QStringLiteral("color: #777;"));
+    f.as<QLabel>("自定义标签提示")->setWordWrap(true);
+
+    auto page = std::make_shared<CustomTagPage>(f, ctx.platform, tagDatabasePath(ctx.programFolder),
+                                                std::move(databaseEntry));
+    f.onItemSelected(kNameList, [page](int index) { page->recall(index); });
+    f.onClicked("增加自定义标签", [page] { page->add(); });
+    f.onClicked("修改自定义标签", [page] { page->change(); });
+    f.onClicked("删除自定义标签", [page] { page->remove(); });
+    ctx.whenToolsPageShown([page] { page->prepare(); });
+    ctx.whenClosing([page] { page->closeConnection(); });
+}
+
+void setUpCustomTagPage(ui::ToolPageContext& ctx) {
+    setUpCustomTagPage(ctx, emptyTagDatabaseBytes);
+}
+
 }  // namespace tavrin::customtags

@@ -1,0 +1,164 @@
+#include "customtags/qt/custom_tag_page.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "customtags/tag_store.h"
+#include "ui/recording_platform.h"
+
+using namespace tavrin;
+using namespace tavrin::customtags;
+
+class CustomTagPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ui::RecordingPlatform> m_platform;
+    std::unique_ptr<QWidget> m_root;
+    std::unique_ptr<ui::Form> m_form;
+    std::vector<std::function<void()>> m_shownSteps, m_closingSteps;
+
+    ui::Form& f() { return *m_form; }
+    void showToolsPage() {
+        for (auto& step : m_shownSteps) step();
+    }
+    std::vector<std::string> items(const char* list) {
+        std::vector<std::string> r;
+        auto* c = f().as<QComboBox>(list);
+        for (int i = 0; i < c->count(); ++i) r.push_back(c->itemText(i).toStdString());
+        return r;
+    }
+    std::string lastMessage() { return m_platform->messages.empty() ? "" : m_platform->messages.back().text; }
+    void add(const std::string& name, const std::string& content) {
+        f().setText("自定义标签名称", name);
+        f().setText("自定义标签内容", content);
+        f().click("增加自定义标签");
+    }
+    std::filesystem::path dbFile() { return tagDatabasePath(m_folder->path().toStdString()); }
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_platform = std::make_unique<ui::RecordingPlatform>();
+        m_root = std::make_unique<QWidget>();
+        m_root->setObjectName("root");
+        m_root->resize(786, 405);
+        m_form = std::make_unique<ui::Form>(m_root.get());
+        m_form->build({{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397},
+                       {ui::Kind::Page, ui::toolPageName(0), "vipjj", 0, 0, 0, 0, "自定义标签"}});
+        m_shownSteps.clear();
+        m_closingSteps.clear();
+        ui::ToolPageContext ctx{*m_form, *m_platform, m_folder->path().toStdString(),
+                                [this](std::function<void()> s) { m_shownSteps.push_back(std::move(s)); },
+                                [this](std::function<void()> s) { m_closingSteps.push_back(std::move(s)); }};
+        setUpCustomTagPage(ctx);
+    }
+    void cleanup() {
+        for (auto& step : m_closingSteps) step();
+        m_shownSteps.clear();
+        m_closingSteps.clear();
+        m_form.reset();
+        m_root.reset();
+    }
+
+    void startsEmptyAndShowingTheToolsPageWritesTheDatabase() {
+        QCOMPARE(f().text("自定义标签名称"), std::string());
+        QCOMPARE(f().count("调用自定义标签"), 0);
+        QCOMPARE(f().as<QComboBox>("调用自定义标签")->placeholderText(), QString("选择你要调用的标签"));
+        QCOMPARE(f().text("增加自定义标签"), std::string("增加标签"));
+        QVERIFY(!std::filesystem::exists(dbFile()));
+        showToolsPage();
+        QVERIFY(std::filesystem::exists(dbFile()));
+        QCOMPARE(f().count("调用自定义标签"), 0);
+        QVERIFY(m_platform->messages.empty());
+    }
+
+    void addRecallChangeDelete() {
+        showToolsPage();
+        const std::string content = "<a href='[field:arcurl/]'>[field:title/]</a>\r\n";
+        add("it's mine", content);
+        QCOMPARE(lastMessage(), std::string(kMsgAdded));
+        QCOMPARE(f().text("自定义标签名称"), std::string());
+        QCOMPARE(f().text("自定义标签内容"), std::string());
+        add("second", "two");
+        QCOMPARE(items("调用自定义标签"), (std::vector<std::string>{"it's mine", "second"}));
+        QCOMPARE(items("标签id"), (std::vector<std::string>{"1", "2"}));
+        QCOMPARE(f().as<QComboBox>("标签id")->itemData(1).toInt(), 2);
+
+        // Duplicates are refused, also with spaces around and when blank; the focus goes to the name.
+        m_root->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_root.get()));
+        for (const char* name : {"second", "  second ", "　second", "", "   "}) {
+            f().setFocus("自定义标签内容");
+            add(name, "x");
+            QCOMPARE(lastMessage(), std::string(kMsgDuplicate));
+            QCOMPARE(f().text("自定义标签名称"), std::string(name));
+            QVERIFY(f().hasFocus("自定义标签名称"));
+        }
+        QCOMPARE(f().count("调用自定义标签"), 2);
+
+        // Recall.
+        f().selectItem("调用自定义标签", 0);
+        QCOMPARE(f().currentIndex("标签id"), 0);
+        QCOMPARE(f().text("自定义标签名称"), std::string("it's mine"));
+        QCOMPARE(f().text("自定义标签内容"), content);
+
+        // Picking an id by hand does not change which tag is changed.
+        f().selectItem("标签id", 1);
+        const size_t shown = m_platform->messages.size();
+        f().click("修改自定义标签");  // unchanged: nothing
+        QCOMPARE(m_platform->messages.size(), shown);
+        f().setText("自定义标签内容", "{dede:field name='title'/}");
+        f().click("修改自定义标签");
+        QCOMPARE(lastMessage(), std::string(kMsgChanged));
+        QCOMPARE(f().text("调用自定义标签"), std::string("it's mine"));  // still shown after the refresh
+        f().selectItem("调用自定义标签", 1);
+        f().selectItem("调用自定义标签", 0);
+        QCOMPARE(f().text("自定义标签内容"), std::string("{dede:field name='title'/}"));
+
+        // Delete, then delete again without picking.
+        f().click("删除自定义标签");
+        QCOMPARE(lastMessage(), std::string("成功删除：it's mine！"));
+        QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"second"});
+        QCOMPARE(items("标签id"), std::vector<std::string>{"2"});
+        f().click("删除自定义标签");
+        QCOMPARE(lastMessage(), std::string("删除：it's mine 失败！"));
+        QCOMPARE(f().count("调用自定义标签"), 1);
+
+        // The lists stay in step after adding: the new tag is last in both.
+        add("third", "3");
+        QCOMPARE(items("调用自定义标签"), (std::vector<std::string>{"second", "third"}));
+        QCOMPARE(items("标签id"), (std::vector<std::string>{"2", "3"}));
+    }
+
+    void nothingPickedAndDamagedDatabase() {
+        showToolsPage();
+        f().click("修改自定义标签");
+        QCOMPARE(lastMessage(), std::string(kMsgNothingPicked));
+        f().click("删除自定义标签");
+        QCOMPARE(lastMessage(), std::string(kMsgNothingPicked));
+        add("a", "b");
+        // The file is damaged behind the program's back: the connection closes, the next open fails.
+        for (auto& step : m_closingSteps) step();
+        { std::ofstream(dbFile(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
+        showToolsPage();
+        QCOMPARE(f().count("调用自定义标签"), 0);
+        add("c", "d");
+        QCOMPARE(lastMessage(), std::string(kMsgDamaged));
+        QCOMPARE(f().text("自定义标签名称"), std::string("c"));  // the user's text stays
+        QCOMPARE(f().text("自定义标签内容"), std::string("d"));
+        f().as<QComboBox>("调用自定义标签")->addItem("ghost");
+        f().as<QComboBox>("标签id")->addItem("1");
+        f().selectItem("调用自定义标签", 0);
+        QCOMPARE(m_platform->systemBoxes.back(), std::string("致命错误！\n连接数据失败！"));
+        QCOMPARE(f().text("自定义标签名称"), std::string("ghost"));
+        QCOMPARE(f().text("自定义标签内容"), std::string("d"));
+    }
+};
+
+QTEST_MAIN(CustomTagPageTest)
+#include "custom_tag_page_test.moc"

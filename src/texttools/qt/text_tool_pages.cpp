@@ -1,4 +1,166 @@
 #include "texttools/qt/text_tool_pages.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <string>
+
+#include "text/numbers.h"
+#include "texttools/password.h"
+#include "texttools/qt/file_drop_filter.h"
+#include "texttools/st_tables.h"
+#include "texttools/transcode.h"
+
 namespace tavrin::texttools {
-void setUpTextToolPages(ui::ToolPageContext&) {}
+
+using ui::Kind;
+
+namespace {
+
+constexpr const char* kCloneAddress = "https://www.tavrin.app/";
+
+const char* const kStyleSheet = R"(
+#xx1 { color: #1a5fb4; }
+#密码复制提示, #克隆信息 { color: #777; }
+)";
+
+void convertOnPage(ui::Form& form, ui::Platform& platform, ScriptDirection direction) {
+    const auto converted = convertText(form.text("转换前文本"), direction);
+    if (!converted) {
+        platform.showMessage("", "这段文本无法转换。");
+        return;
+    }
+    form.setText("转换后文本", *converted);
+}
+
+}  // namespace
+
+ui::Layout textToolPagesLayout() {
+    const std::string p1 = ui::toolPageName(1), p2 = ui::toolPageName(2), p3 = ui::toolPageName(3),
+                      p4 = ui::toolPageName(4);
+    std::vector<std::string> strengths = passwordStrengthNames();
+    return {
+        // Site cloner (withdrawn): only its message is left.
+        {Kind::ScrollBox, "克隆状态", p1, 8, 8, 756, 266},
+        {Kind::Panel, "no21", p1, 8, 280, 756, 78, "网站地址"},
+        {Kind::Edit, "克隆网址", "no21", 14, 30, 500, 28, kCloneAddress},
+        {Kind::Button, "克隆", "no21", 524, 29, 72, 30, "克隆"},
+        {Kind::Button, "停止克隆", "no21", 604, 29, 72, 30, "停止"},
+        {Kind::Label, "克隆信息", "no21", 686, 30, 64, 28, "未开始"},
+
+        // Transcoding by drop, and Simplified/Traditional conversion.
+        {Kind::Panel, "no22", p2, 8, 6, 756, 352, "文件转码"},
+        {Kind::Frame, "转码方向", "no22", 14, 24, 420, 26},
+        {Kind::Radio, "gbktoutf", "转码方向", 0, 0, 140, 26, "GBK to UTF-8"},
+        {Kind::Radio, "utftogbk", "转码方向", 150, 0, 140, 26, "UTF-8 to GBK", {}, true},
+        {Kind::Label, "xx1", "no22", 14, 54, 728, 22,
+         "拖动要转码的文件在此界面即可进行文件转码！下面的功能是简体和繁体文本之间的转换！"},
+        {Kind::ScrollBox, "转换前文本", "no22", 14, 80, 728, 116, "这里输入要转换的文本"},
+        {Kind::Frame, "简繁方向", "no22", 14, 202, 420, 26},
+        {Kind::Radio, "简体到繁体", "简繁方向", 0, 0, 120, 26, "简体转繁体"},
+        {Kind::Radio, "繁体到简体", "简繁方向", 130, 0, 120, 26, "繁体转简体"},
+        {Kind::ScrollBox, "转换后文本", "no22", 14, 232, 728, 110},
+
+        // Passwords.
+        {Kind::Panel, "no23", p3, 8, 6, 756, 352, "生成随机密码"},
+        {Kind::Label, "密码强度标签", "no23", 16, 30, 100, 28, "密码强度选择："},
+        {Kind::Combo, "随机密码强度", "no23", 116, 30, 250, 28, {}, strengths},
+        {Kind::Label, "密码长度标签", "no23", 392, 30, 72, 28, "密码长度："},
+        {Kind::IntEdit, "随机密码长度", "no23", 464, 30, 80, 28, std::to_string(kDefaultPasswordLength)},
+        {Kind::Label, "密码复制提示", "no23", 560, 30, 184, 28, "生成的密码会同时复制到剪贴板"},
+        {Kind::ScrollBox, "随机密码显示", "no23", 16, 70, 724, 270},
+
+        // Article rewriter (withdrawn).
+        {Kind::Panel, "no24", p4, 8, 6, 756, 352, "文章伪原创"},
+        {Kind::ScrollBox, "原始文章", "no24", 14, 26, 360, 280},
+        {Kind::ScrollBox, "伪原创文章", "no24", 382, 26, 360, 280},
+        {Kind::Radio, "在线伪原创", "no24", 14, 314, 110, 28, "在线伪原创"},
+        {Kind::Radio, "本地伪原创", "no24", 130, 314, 110, 28, "本地伪原创", {}, true},
+        {Kind::Button, "生成伪原创", "no24", 562, 313, 84, 30, "生成"},
+        {Kind::Button, "编辑词库", "no24", 656, 313, 86, 30, "编辑词库"},
+    };
+}
+
+void transcodeDroppedFiles(ui::Form& form, ui::Platform& platform,
+                           const std::vector<std::filesystem::path>& files) {
+    if (!form.checked("gbktoutf") && !form.checked("utftogbk")) {
+        platform.showMessage("", "请选择转码类型后再操作");
+        return;
+    }
+    const auto direction =
+        form.checked("gbktoutf") ? TranscodeDirection::GbkToUtf8 : TranscodeDirection::Utf8ToGbk;
+    for (const auto& file : files) {
+        std::string bytes;
+        if (std::string error = readWholeFile(file, bytes); !error.empty()) {
+            platform.showMessage("", error);
+            continue;
+        }
+        platform.setWaitCursor(true);
+        const TranscodeResult result = transcode(bytes, direction);
+        platform.setWaitCursor(false);
+        if (!result.ok()) {
+            platform.showMessage(
+                "", file.filename().string() + "：" + transcodeFailureMessage(direction, *result.badOffset));
+            continue;
+        }
+        const std::filesystem::path target =
+            platform.saveFileDialog("保存转码", file.filename(), {{"所有文件", "*"}});
+        if (target.empty()) continue;  // cancelled: nothing is written
+        if (std::string error = writeFileAtomically(target, result.bytes); !error.empty())
+            platform.showMessage("", error);
+    }
+}
+
+void generatePasswordOnPage(ui::Form& form, ui::Platform& platform) {
+    const long long length = text::leadingNumber(form.text("随机密码长度"));
+    if (length > kMaxPasswordLength) {
+        // Typing into the field runs this again with the cap in place.
+        form.setText("随机密码长度", std::to_string(kMaxPasswordLength));
+        return;
+    }
+    const auto password =
+        generatePassword(form.currentIndex("随机密码强度"), static_cast<int>(std::max(0LL, length)));
+    if (!password) {
+        platform.showMessage("", "系统没有提供随机数，未能生成密码。");
+        return;
+    }
+    form.setText("随机密码显示", *password);
+    platform.setClipboardText(form.text("随机密码显示"));
+}
+
+void setUpTextToolPages(ui::ToolPageContext& ctx) {
+    ui::Form& form = ctx.form;
+    ui::Platform& platform = ctx.platform;
+    form.build(textToolPagesLayout());
+    for (const char* page : {"no21", "no22", "no23", "no24"})
+        form.widget(page)->parentWidget()->setStyleSheet(QString::fromUtf8(kStyleSheet));
+
+    form.as<QPlainTextEdit>("克隆状态")->setReadOnly(true);
+    form.onClicked("克隆", [&platform] {
+        platform.showMessage("", "一点都不好玩，没人赞助！要这个功能有何用？删掉吧！");
+    });
+    form.onClicked("生成伪原创", [&platform] { platform.showMessage("", "无人问津，删除，以减小体积……"); });
+
+    form.onClicked("简体到繁体", [&form, &platform] {
+        convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
+    });
+    form.onClicked("繁体到简体", [&form, &platform] {
+        convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
+    });
+    FileDropFilter::install(form.widget("no22"),
+                            [&form, &platform](const std::vector<std::filesystem::path>& files) {
+                                transcodeDroppedFiles(form, platform, files);
+                            });
+
+    form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(16);
+    form.widget("随机密码显示")->setFont(mono);
+    form.onItemSelected("随机密码强度", [&form, &platform](int) { generatePasswordOnPage(form, platform); });
+    form.onTextChanged("随机密码长度", [&form, &platform] { generatePasswordOnPage(form, platform); });
+    form.onPageChanged("vipjj",
+                       [&form](int) { form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength); });
+}
+
 }  // namespace tavrin::texttools

@@ -1,0 +1,201 @@
+#include "texttools/qt/text_tool_pages.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "text/codec.h"
+#include "texttools/password.h"
+#include "texttools/transcode.h"
+#include "ui/recording_platform.h"
+
+using namespace tavrin;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& p) {
+    std::string bytes;
+    texttools::readWholeFile(p, bytes);
+    return bytes;
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+bool allIn(const std::string& s, std::string_view alphabet) {
+    return s.find_first_not_of(alphabet) == std::string::npos;
+}
+
+}  // namespace
+
+class TextToolPagesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::RecordingPlatform> m_platform;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ui::Form& form() { return *m_form; }
+    fs::path dir() const { return m_dir->path().toStdString(); }
+
+    // Drops the files on `target` as the desktop would, then lets the deferred handler run.
+    bool dropFiles(QWidget* target, const std::vector<fs::path>& files) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const auto& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QApplication::processEvents();
+        return drop.isAccepted();
+    }
+
+private slots:
+    void init() {
+        m_host = std::make_unique<QWidget>();
+        m_host->setObjectName("host");
+        m_form = std::make_unique<ui::Form>(m_host.get());
+        ui::Layout frame{{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397}};
+        for (int i = 0; i < 8; ++i)
+            frame.push_back(
+                {ui::Kind::Page, ui::toolPageName(i), "vipjj", 0, 0, 0, 0, "page" + std::to_string(i)});
+        m_form->build(frame);
+        m_platform = std::make_unique<ui::RecordingPlatform>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        ui::ToolPageContext ctx{*m_form, *m_platform, dir()};
+        texttools::setUpTextToolPages(ctx);
+    }
+    void cleanup() {
+        m_form.reset();
+        m_host.reset();
+    }
+
+    void conversionButtonsConvertOnEveryClickWithoutTheClipboard() {
+        QCOMPARE(form().text("转换前文本"), std::string("这里输入要转换的文本"));
+        QVERIFY(!form().checked("简体到繁体") && !form().checked("繁体到简体"));
+        QVERIFY(form().checked("utftogbk") && !form().checked("gbktoutf"));
+
+        form().setText("转换前文本", "简体中文：发展\r\nASCII 😀");
+        form().click("简体到繁体");
+        QCOMPARE(form().text("转换后文本"), std::string("簡體中文：發展\r\nASCII 😀"));
+        form().setText("转换前文本", "开发");
+        form().click("简体到繁体");  // already selected: converts again
+        QCOMPARE(form().text("转换后文本"), std::string("開發"));
+        form().setText("转换前文本", "繁體網站");
+        form().click("繁体到简体");
+        QCOMPARE(form().text("转换后文本"), std::string("繁体网站"));
+        QVERIFY(form().checked("繁体到简体") && form().checked("utftogbk"));  // two separate groups
+        form().setText("转换前文本", "");
+        form().click("繁体到简体");
+        QCOMPARE(form().text("转换后文本"), std::string());
+        QVERIFY(m_platform->clipboardHistory.empty());
+        QVERIFY(m_platform->messages.empty());
+    }
+
+    void droppedFilesAreTranscodedEachThroughItsOwnSaveDialog() {
+        const fs::path a = dir() / "a.html", b = dir() / "b.html", outA = dir() / "out" / "a.html";
+        fs::create_directories(outA.parent_path());
+        writeBytes(a, *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
+        writeBytes(b, *text::utf8ToGb18030("第二个"));
+        form().click("gbktoutf");
+        m_platform->saveFileAnswers = {outA, {}};  // the second dialog is cancelled
+
+        // Dropped on the edit box inside the panel: the panel takes it, the box stays as it was.
+        const std::string before = form().text("转换前文本");
+        QVERIFY(dropFiles(form().as<QPlainTextEdit>("转换前文本")->viewport(), {a, b}));
+        QCOMPARE(readBytes(outA), std::string("<meta charset=\"utf-8\">繁體 喆"));
+        QCOMPARE(form().text("转换前文本"), before);
+        QVERIFY(m_platform->saveFileAnswers.empty());  // both dialogs were shown
+        QCOMPARE(std::distance(fs::directory_iterator(outA.parent_path()), fs::directory_iterator()), 1);
+        QVERIFY(m_platform->messages.empty());  // no message reports success
+
+        form().click("utftogbk");
+        m_platform->saveFileAnswers = {dir() / "out" / "c.html"};
+        QVERIFY(dropFiles(form().widget("no22"), {outA}));
+        QCOMPARE(readBytes(dir() / "out" / "c.html"), *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
+    }
+
+    void anInvalidFileOrNoDirectionWritesNothing() {
+        const fs::path bad = dir() / "bad.txt", out = dir() / "out.txt";
+        writeBytes(bad, "abc\xFF");
+        writeBytes(out, "keep");
+        m_platform->saveFileAnswers = {out};
+        QVERIFY(dropFiles(form().widget("xx1"), {bad}));
+        QCOMPARE(m_platform->messages.size(), size_t(1));
+        QVERIFY(m_platform->messages[0].text.find("3") != std::string::npos);
+        QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));  // no dialog was opened
+        QCOMPARE(readBytes(out), std::string("keep"));
+
+        auto* radio = form().as<QRadioButton>("utftogbk");
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        QVERIFY(dropFiles(form().widget("no22"), {out}));
+        QCOMPARE(m_platform->messages.back().text, std::string("请选择转码类型后再操作"));
+        QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));
+    }
+
+    void passwordsFollowStrengthAndLengthIntoTheBoxAndClipboard() {
+        QCOMPARE(form().currentIndex("随机密码强度"), 6);
+        QCOMPARE(form().count("随机密码强度"), 10);
+        QCOMPARE(form().text("随机密码长度"), std::string("15"));
+
+        form().setText("随机密码长度", "8");
+        std::string shown = form().text("随机密码显示");
+        QCOMPARE(shown.size(), size_t(8));
+        QVERIFY(allIn(shown, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(m_platform->clipboard(), shown);
+
+        form().selectItem("随机密码强度", 0);
+        QVERIFY(allIn(form().text("随机密码显示"), "0123456789"));
+        QCOMPARE(form().text("随机密码显示").size(), size_t(8));
+        form().selectItem("随机密码强度", 3);
+        QVERIFY(allIn(form().text("随机密码显示"), texttools::kSpecial));
+
+        form().setText("随机密码长度", "");
+        QCOMPARE(form().text("随机密码显示"), std::string());
+        QCOMPARE(m_platform->clipboard(), std::string());
+
+        form().setText("随机密码长度", "99999");  // capped, and the field says so
+        QCOMPARE(form().text("随机密码长度"), std::string("1024"));
+        QCOMPARE(form().text("随机密码显示").size(), size_t(1024));
+
+        shown = form().text("随机密码显示");
+        form().setCurrentIndex("vipjj", 3);
+        form().setCurrentIndex("vipjj", 2);
+        QCOMPARE(form().currentIndex("随机密码强度"), 6);
+        QCOMPARE(form().text("随机密码显示"), shown);  // a page change does not generate
+    }
+
+    void withdrawnToolsOnlyShowTheirMessages() {
+        QCOMPARE(form().text("克隆网址"), std::string("https://www.tavrin.app/"));
+        QVERIFY(form().as<QPlainTextEdit>("克隆状态")->isReadOnly());
+        QVERIFY(form().checked("本地伪原创"));
+        form().click("停止克隆");
+        form().click("编辑词库");
+        QVERIFY(m_platform->messages.empty());
+        form().click("克隆");
+        form().click("生成伪原创");
+        QCOMPARE(m_platform->messages.size(), size_t(2));
+        QCOMPARE(m_platform->messages[0].text,
+                 std::string("一点都不好玩，没人赞助！要这个功能有何用？删掉吧！"));
+        QCOMPARE(m_platform->messages[1].text, std::string("无人问津，删除，以减小体积……"));
+        QCOMPARE(m_platform->messages[1].title, std::string());
+    }
+};
+
+QTEST_MAIN(TextToolPagesTest)
+#include "text_tool_pages_test.moc"

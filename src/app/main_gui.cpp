@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
+    platform.dialogPack().startLoading();
     tavrin::shell::MainWindow window(platform, tavrin::shell::programFolder());
     platform.setOwner(&window);
     window.show();

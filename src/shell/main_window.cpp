@@ -2,20 +2,35 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
 #include <QWindow>
+#include <fstream>
+#include <iterator>
 
 #include "customtags/qt/custom_tag_page.h"
 #include "renamer/qt/renamer_page.h"
 #include "shell/branding.h"
+#include "shell/core/look.h"
+#include "shell/qt/about_window.h"
+#include "shell/qt/image_button.h"
+#include "shell/qt/packs.h"
+#include "shell/qt/pictures.h"
+#include "shell/qt/shadow.h"
+#include "shell/qt/ticker.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
+#include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
+#include "ui/widgets.h"
 #include "web/qt/lookup_page.h"
 
 namespace tavrin::shell {
@@ -63,30 +78,35 @@ ui::Layout frameLayout() {
 
 const char* const kStyleSheet = R"(
 #mainWindow { background: #f4f7fb; }
-#top { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2f7fd8, stop:1 #1a5fb4); }
-#logo { color: white; font-weight: bold; text-align: left; border: none; background: transparent; }
-QPushButton#首页标签, QPushButton#系统标签, QPushButton#列表标签, QPushButton#内容标签,
-QPushButton#其他标签, QPushButton#辅助工具, QPushButton#关于软件 {
-    color: white; font-size: 13px; border: 1px solid transparent; border-radius: 4px; background: transparent; }
-QPushButton#首页标签:hover, QPushButton#系统标签:hover, QPushButton#列表标签:hover, QPushButton#内容标签:hover,
-QPushButton#其他标签:hover, QPushButton#辅助工具:hover, QPushButton#关于软件:hover {
-    background: rgba(255,255,255,40); border-color: rgba(255,255,255,90); }
-QPushButton[selected="true"] { background: rgba(255,255,255,70); border-color: rgba(255,255,255,140); }
-QPushButton#分享, QPushButton#皮肤, QPushButton#反馈, QPushButton#下拉, QPushButton#最小, QPushButton#关闭 {
-    color: white; font-size: 14px; border: none; background: transparent; }
-QPushButton#分享:hover, QPushButton#皮肤:hover, QPushButton#反馈:hover, QPushButton#下拉:hover,
-QPushButton#最小:hover { background: rgba(255,255,255,50); }
-QPushButton#关闭:hover { background: #e04343; }
+#top { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3a8ee6, stop:0.6 #1f68c0, stop:1 #17549e); }
 #bg { background: white; border: 1px solid white; }
 #底部 { background: #e9eef5; border-top: 1px solid #d3dbe6; }
-#跳转地址 { color: #1a5fb4; }
 #ver { color: #555; }
 #vipmoer, #tag { color: #1a5fb4; }
 QGroupBox { border: 1px solid #c9d3df; border-radius: 3px; margin-top: 7px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: #1a5fb4; }
-QPlainTextEdit { border: 1px solid #aeb0b6; background: #fcfdff; }
-QPlainTextEdit:focus { border-color: #569de5; }
+QPlainTextEdit { background: #fcfdff; }
 )";
+
+// Page buttons and the About button with the prefix of their pictures in the main pack.
+constexpr std::pair<const char*, const char*> kNavigationPictures[] = {
+    {"首页标签", "首页"}, {"系统标签", "系统"}, {"列表标签", "列表"}, {"内容标签", "内容"},
+    {"其他标签", "其他"}, {"辅助工具", "工具"}, {"关于软件", "关于"}};
+
+// Skin pictures larger than this are not read: a picture for a 807 x 95 strip never comes near it.
+constexpr std::uintmax_t kMaxSkinBytes = 64u * 1024 * 1024;
+
+std::string readSkinFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxSkinBytes) return {};
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path skinSettingsFile(const std::filesystem::path& programFolder) {
+    return programFolder / "dat" / "config.ini";
+}
 
 }  // namespace
 
@@ -97,9 +117,12 @@ MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFold
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(ui::qs(kWindowCaption));
     m_form = std::make_unique<ui::Form>(this);
+    startSkinLoader();
+    m_pack = loadMainPack();
     buildFrame();
     setUpToolPages();
     connectHandlers();
+    decorate();
     m_form->setFocus("显示结果");
 }
 
@@ -113,7 +136,9 @@ void MainWindow::setUpToolPages() {
     web::setUpLookupPage(ctx);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (m_skinLoader.joinable()) m_skinLoader.join();
+}
 
 void MainWindow::buildFrame() {
     ui::Form& f = *m_form;
@@ -162,21 +187,139 @@ void MainWindow::buildFrame() {
     f.setText("ver", std::string("当前版本:") + kVersion);
     f.widget("top")->installEventFilter(this);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
+    QPalette link = f.widget("跳转地址")->palette();
+    link.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
+    f.widget("跳转地址")->setPalette(link);
+    m_ticker = new Ticker(f.as<ui::LinkLabel>("跳转地址"), f.widget("连接框宽度"), m_platform, this);
+}
+
+void MainWindow::decorate() {
+    attachShadow(this, 0, 3, 35);
+    attachEditBorders(this);
+    setTopStripPictures();
+    setAcceptDrops(true);
+    if (auto cursor = decodeCursor(m_pack.getImage("默认鼠标"))) setCursor(*cursor);
+}
+
+void MainWindow::setButtonPictures(const char* button, const std::string& normal, const std::string& hot,
+                                   const std::string& pressed, const std::string& disabled) {
+    setButtonImages(m_form->as<QAbstractButton>(button), normal, hot, pressed, disabled);
+}
+
+void MainWindow::setPageButtonPictures(int selectedPage) {
+    for (int i = 0; i < 6; ++i) {
+        const std::string prefix = kNavigationPictures[i].second;
+        const std::string pressed = m_pack.getImage(prefix + "按下");
+        const bool selected = i == selectedPage;
+        setButtonPictures(kPageButtons[i], selected ? pressed : m_pack.getImage(prefix + "通常"),
+                          m_pack.getImage(prefix + "点燃"), pressed);
+        m_form->widget(kPageButtons[i])->setProperty("selected", selected);
+    }
+}
+
+void MainWindow::setTopStripPictures() {
+    const std::pair<const char*, const char*> windowButtons[] = {{"关闭", "关闭"}, {"最小", "最小化"},
+                                                                 {"下拉", "下拉"}, {"反馈", "反馈"},
+                                                                 {"分享", "分享"}, {"皮肤", "皮肤"}};
+    for (const auto& [button, picture] : windowButtons) {
+        const std::string base = picture;
+        setButtonPictures(button, m_pack.getImage(base + "_01"), m_pack.getImage(base + "_02"),
+                          m_pack.getImage(base + "_03"));
+    }
+    const std::string logo = m_pack.getImage("logo");
+    setButtonPictures("logo", logo, logo, logo, logo);
+    setPageButtonPictures(-1);
+    const std::string about = kNavigationPictures[6].second;
+    setButtonPictures("关于软件", m_pack.getImage(about + "通常"), m_pack.getImage(about + "点燃"),
+                      m_pack.getImage(about + "按下"));
+}
+
+void MainWindow::startSkinLoader() {
+    // Reading the setting and the picture stays off the event thread; only the picture is handed back.
+    m_skinLoader = std::thread([this, folder = m_programFolder] {
+        const auto path = text::IniFile::load(skinSettingsFile(folder)).value("皮肤", "皮肤地址", "");
+        if (path.empty()) return;
+        std::string bytes = readSkinFile(std::filesystem::path(path));
+        QMetaObject::invokeMethod(
+            this,
+            [this, bytes = std::move(bytes)] {
+                showSkin(bytes);
+                emit skinLoaded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::showSkin(const std::string& bytes) {
+    auto* top = m_form->as<QLabel>("top");
+    const QPixmap picture = decodePicture(bytes);
+    if (picture.isNull()) {
+        top->clear();
+        return;
+    }
+    // Cover the whole strip, keeping the picture's proportions; the middle of the picture stays.
+    const QSize strip = top->size();
+    const QPixmap scaled = picture.scaled(strip, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    top->setPixmap(scaled.copy((scaled.width() - strip.width()) / 2, (scaled.height() - strip.height()) / 2,
+                               strip.width(), strip.height()));
+}
+
+bool MainWindow::dropSkin(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    // A path with a line break could not be stored as one INI value.
+    if (!isSkinPicture(path) || path.find_first_of("\r\n") != std::string::npos) return false;
+    showSkin(readSkinFile(file));
+    setTopStripPictures();
+    std::error_code ec;
+    std::filesystem::create_directories(m_programFolder / "dat", ec);
+    text::IniFile::writeValue(skinSettingsFile(m_programFolder), "皮肤", "皮肤地址", path);
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) dropSkin(std::filesystem::path(url.toLocalFile().toStdString()));
+    e->acceptProposedAction();
+}
+
+void MainWindow::stepOpacity() {
+    setWindowOpacity(nextOpacityStep(m_opacityCounter) / 255.0);
+}
+
+void MainWindow::showAbout(std::array<std::string, 4> addresses) {
+    if (m_about) m_about->close();
+    AboutArt art;
+    art.background = m_pack.getImage("about");
+    art.foreground = m_pack.getImage("about_front");
+    art.slow = {m_pack.getImage("about_slow1"), m_pack.getImage("about_slow2")};
+    art.fast = {m_pack.getImage("about_fast1"), m_pack.getImage("about_fast2")};
+    for (int i = 0; i < 8; ++i) art.buttons[i] = m_pack.getImage("about_btn" + std::to_string(i));
+    auto* about = new AboutWindow(
+        art, std::move(addresses), [this](const std::string& url) { m_platform.openUrl(url); }, this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    attachShadow(about, 0, 3, 30);
+    m_about = about;
+    about->open();
+}
+
+AboutWindow* MainWindow::aboutWindow() const {
+    return m_about;
 }
 
 void MainWindow::connectHandlers() {
     ui::Form& f = *m_form;
     for (const char* button : kPageButtons) f.onClicked(button, [this, button] { selectPage(button); });
     f.onClicked("关于软件", [this] {
-        for (const char* button : kPageButtons) {
-            QWidget* w = m_form->widget(button);
-            w->setProperty("selected", false);
-            w->style()->polish(w);
-        }
-        showAboutBox();
+        setPageButtonPictures(-1);
+        showAbout({kOfficialSite, kFeedbackAddress, kFeedbackAddress, kOfficialSite});
     });
     f.onClicked("反馈", [this] { m_platform.openUrl(kFeedbackAddress); });
     f.onClicked("下拉", [this] { m_menu->popup(QCursor::pos()); });
+    f.onClicked("皮肤", [this] { stepOpacity(); });
     f.onClicked("最小", [this] { showMinimized(); });
     f.onClicked("关闭", [this] { closeProgram(); });
     f.onClicked("vipmoer", [this] { m_platform.openUrl(kFeedbackAddress); });
@@ -184,14 +327,10 @@ void MainWindow::connectHandlers() {
 
 void MainWindow::selectPage(std::string_view button) {
     int page = -1;
-    for (int i = 0; i < 6; ++i) {
-        QWidget* w = m_form->widget(kPageButtons[i]);
-        const bool selected = button == kPageButtons[i];
-        if (selected) page = i;
-        w->setProperty("selected", selected);
-        w->style()->polish(w);
-    }
+    for (int i = 0; i < 6; ++i)
+        if (button == kPageButtons[i]) page = i;
     if (page < 0) return;
+    setPageButtonPictures(page);
     m_form->setCurrentIndex("bg", page);
     if (page == 5)
         for (auto& step : m_toolsPageSteps) step();
@@ -211,17 +350,11 @@ void MainWindow::runMenuItem(int index) {
             m_platform.openUrl(kFeedbackAddress);
             break;
         case 3:
-            showAboutBox();
+            showAbout({kOfficialSite, kFeedbackAddress, kFeedbackAddress, kFeedbackAddress});
             break;
         default:
             break;
     }
-}
-
-void MainWindow::showAboutBox() {
-    m_platform.showMessage(
-        std::string("关于 ") + kProductName,
-        std::string(kWindowCaption) + "\n版本 " + kVersion + "\n\n官方网站：" + kOfficialSite);
 }
 
 void MainWindow::closeProgram() {

@@ -2,19 +2,27 @@
 // The main window: top strip with the navigation and window buttons, the page host `bg` with the
 // five tag pages and the tools page, and the bottom strip.
 
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "shell/core/image_pack.h"
 #include "ui/form.h"
 #include "ui/platform.h"
 
 class QMenu;
 
 namespace tavrin::shell {
+
+class AboutWindow;
+class Ticker;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -39,15 +47,40 @@ public:
     // The closing steps, then the end of the process with exit code 0.
     void closeProgram();
 
+    const pack::ImagePack& mainPack() const { return m_pack; }
+    // The pictures of every top-strip button as at start: page buttons unselected.
+    void setTopStripPictures();
+    // One dropped file: a skin picture is shown on `top` and remembered in dat/config.ini; any other file
+    // is ignored. Returns whether it was taken.
+    bool dropSkin(const std::filesystem::path& file);
+    // The skin button: steps the window's opacity.
+    void stepOpacity();
+    // Opens the About card (not waiting for it to close) with the addresses of its four buttons.
+    void showAbout(std::array<std::string, 4> addresses);
+    AboutWindow* aboutWindow() const;
+    // The announcement ticker on `跳转地址`, started by the update check.
+    Ticker& ticker() { return *m_ticker; }
+
+signals:
+    // The saved skin has been read by the start-up loader and handed to the window.
+    void skinLoaded();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildFrame();
     void setUpToolPages();
     void connectHandlers();
-    void showAboutBox();
+    void decorate();
+    void startSkinLoader();
+    void showSkin(const std::string& bytes);
+    void setPageButtonPictures(int selectedPage);
+    void setButtonPictures(const char* button, const std::string& normal, const std::string& hot,
+                           const std::string& pressed, const std::string& disabled = {});
 
     ui::Platform& m_platform;
     std::filesystem::path m_programFolder;
@@ -56,6 +89,11 @@ private:
     std::vector<std::function<void()>> m_closingSteps;
     std::vector<std::function<void()>> m_toolsPageSteps;
     bool m_closing = false;
+    pack::ImagePack m_pack;
+    std::thread m_skinLoader;
+    int m_opacityCounter = 0;
+    QPointer<AboutWindow> m_about;
+    Ticker* m_ticker = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "shell/qt/image_button.h"
+#include "shell/qt/shadow.h"
+
 namespace tavrin::shell {
 
 using ui::Kind;
@@ -25,7 +28,8 @@ QPushButton#确定:pressed { background: #c9daef; }
 
 }  // namespace
 
-MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent)
+MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent,
+                             const pack::ImagePack* pictures)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_request(std::move(request)),
       m_endProcess(std::move(endProcess)) {
@@ -52,6 +56,13 @@ MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endPr
     m_form->as<QPushButton>("确定")->setDefault(true);
     m_form->setFocus("确定");
     setStyleSheet(QString::fromUtf8(kStyle));
+    attachShadow(this, 0, 3, 30);
+    if (pictures && !pictures->empty()) {
+        setButtonImages(m_form->as<QPushButton>("确定"), pictures->getImage("xxkz"),
+                        pictures->getImage("xxkr"), pictures->getImage("xxka"));
+        setButtonImages(m_form->as<QPushButton>("关闭"), pictures->getImage("close_normal"),
+                        pictures->getImage("close_hover"), pictures->getImage("close_active"));
+    }
 }
 
 MessageWindow::~MessageWindow() = default;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/core/image_pack.h"
 #include "ui/form.h"
 
 namespace tavrin::shell {
@@ -20,8 +21,10 @@ struct MessageRequest {
 class MessageWindow : public QDialog {
     Q_OBJECT
 public:
-    // `endProcess` is called instead of closing when the request asks to end the program.
-    MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent = nullptr);
+    // `endProcess` is called instead of closing when the request asks to end the program. `pictures`
+    // (the dialog pack) gives the buttons their pictures; without it they are drawn plainly.
+    MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent = nullptr,
+                  const pack::ImagePack* pictures = nullptr);
     ~MessageWindow() override;
 
     ui::Form& form() { return *m_form; }

@@ -9,7 +9,7 @@ void ShellPlatform::showMessage(const std::string& title, const std::string& tex
     runOnEventThread(
         [&] {
             MessageWindow window(
-                {title, text, colour, endProgram}, [this] { endProcess(0); }, owner());
+                {title, text, colour, endProgram}, [this] { endProcess(0); }, owner(), &m_dialogPack.get());
             window.exec();
         },
         true);

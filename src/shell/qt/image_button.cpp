@@ -1,0 +1,96 @@
+#include "shell/qt/image_button.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "shell/qt/pictures.h"
+
+namespace tavrin::shell {
+
+ImageButton::ImageButton(QAbstractButton* button) : QObject(button), m_button(button) {
+    setObjectName(QStringLiteral("PngControl"));
+    // Hover must be seen without a pressed button, so that a click's normal look ends on the next move.
+    button->setMouseTracking(true);
+    button->setAttribute(Qt::WA_NoSystemBackground);
+    button->setAutoFillBackground(false);
+    if (!button->isEnabled()) m_state = DrawState::Disabled;
+    button->installEventFilter(this);
+}
+
+void ImageButton::setPictures(std::array<QPixmap, 4> pictures) {
+    m_pictures = std::move(pictures);
+    m_button->update();
+}
+
+const QPixmap& ImageButton::pictureFor(DrawState state) const {
+    const QPixmap& own = m_pictures[static_cast<int>(state)];
+    return own.isNull() ? m_pictures[0] : own;
+}
+
+void ImageButton::setState(DrawState state) {
+    m_state = state;
+    m_button->setProperty("Comet_DrawState", static_cast<int>(state));
+    m_button->update();
+}
+
+bool ImageButton::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != m_button) return false;
+    switch (e->type()) {
+        case QEvent::Paint: {
+            QPainter p(m_button);
+            const QPixmap& picture = pictureFor(m_state);
+            if (!picture.isNull()) p.drawPixmap(0, 0, picture);  // own size, not scaled
+            return true;
+        }
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+            if (m_button->isEnabled() && m_state != DrawState::Hot && m_state != DrawState::Pressed &&
+                !static_cast<QSinglePointEvent*>(e)->buttons())
+                setState(DrawState::Hot);
+            break;
+        case QEvent::Leave:
+            if (m_button->isEnabled()) setState(DrawState::Normal);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (m_button->isEnabled() && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                setState(DrawState::Pressed);
+            break;
+        case QEvent::MouseButtonRelease:
+            // The click ends in the normal look; the next mouse move makes the button hot again.
+            if (m_button->isEnabled() && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                setState(DrawState::Normal);
+            break;
+        case QEvent::FocusIn:
+            if (m_state == DrawState::Pressed) setState(DrawState::Hot);
+            break;
+        case QEvent::FocusOut:
+            if (m_state == DrawState::Hot) setState(DrawState::Normal);
+            break;
+        case QEvent::EnabledChange:
+            setState(m_button->isEnabled() ? DrawState::Normal : DrawState::Disabled);
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+ImageButton* imageButtonOf(QAbstractButton* button) {
+    return button ? button->findChild<ImageButton*>(QStringLiteral("PngControl"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+ImageButton* setButtonImages(QAbstractButton* button, const std::string& normal, const std::string& hot,
+                             const std::string& pressed, const std::string& disabled) {
+    if (!button) return nullptr;
+    ImageButton* image = imageButtonOf(button);
+    if (!image) image = new ImageButton(button);
+    image->setPictures(
+        {decodePicture(normal), decodePicture(hot), decodePicture(pressed), decodePicture(disabled)});
+    return image;
+}
+
+}  // namespace tavrin::shell

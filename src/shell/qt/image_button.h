@@ -1,0 +1,45 @@
+#pragma once
+// Buttons drawn as pictures with alpha over whatever lies behind them, one picture per draw state.
+// Clicks still reach the button's own handlers.
+
+#include <QObject>
+#include <QPixmap>
+#include <array>
+#include <string>
+
+class QAbstractButton;
+
+namespace tavrin::shell {
+
+enum class DrawState { Normal = 0, Hot = 1, Pressed = 2, Disabled = 3 };
+
+class ImageButton : public QObject {
+    Q_OBJECT
+public:
+    explicit ImageButton(QAbstractButton* button);
+
+    void setPictures(std::array<QPixmap, 4> pictures);
+    DrawState state() const { return m_state; }
+    // The picture drawn in `state`: its own, else the normal one (may be null: nothing is drawn).
+    const QPixmap& pictureFor(DrawState state) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void setState(DrawState state);
+
+    QAbstractButton* m_button;
+    std::array<QPixmap, 4> m_pictures;
+    DrawState m_state = DrawState::Normal;
+};
+
+// Makes `button` an image button (once) and replaces its four pictures, given as picture file bytes;
+// empty or undecodable bytes leave that state without a picture of its own.
+ImageButton* setButtonImages(QAbstractButton* button, const std::string& normal, const std::string& hot,
+                             const std::string& pressed, const std::string& disabled = {});
+
+// The image button behaviour of `button`, or nullptr when it has none.
+ImageButton* imageButtonOf(QAbstractButton* button);
+
+}  // namespace tavrin::shell

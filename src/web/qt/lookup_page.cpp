@@ -1,4 +1,86 @@
 #include "web/qt/lookup_page.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+#include <thread>
+
+#include "web/lookup.h"
+
 namespace tavrin::web {
-void setUpLookupPage(ui::ToolPageContext&) {}
+
+namespace {
+
+constexpr const char* kAddress = "检测地址";
+constexpr const char* kResult = "检测结果";
+constexpr const char* kPanel = "网站查询框";
+
+ui::Layout lookupLayout() {
+    const std::string page = ui::toolPageName(6);
+    using ui::Kind;
+    return {
+        {Kind::Panel, kPanel, page, 10, 6, 750, 332, "网站相关查询"},
+        {Kind::Label, "检测地址说明", kPanel, 16, 30, 120, 24, "输入网址或IP地址"},
+        {Kind::Edit, kAddress, kPanel, 140, 30, 380, 24, "www.baidu.com"},
+        {Kind::Radio, "ip地址查询", kPanel, 140, 64, 110, 22, "IP地址查询"},
+        {Kind::Radio, "百度权重", kPanel, 270, 64, 120, 22, "百度权重查询"},
+        {Kind::Radio, "网站安全检测", kPanel, 410, 64, 120, 22, "网站安全检测"},
+        {Kind::Label, "检测结果说明", kPanel, 16, 96, 120, 22, "查询结果"},
+        {Kind::ScrollBox, kResult, kPanel, 16, 120, 718, 198, "*"},
+    };
+}
+
+// What the handlers keep: the context itself is gone once the page is set up.
+struct Page {
+    ui::Form* form;
+    ui::Platform* platform;
+    std::filesystem::path programFolder;
+    int latest = 0;  // number of the last look-up started; older replies are dropped
+};
+
+void lookUp(const std::shared_ptr<Page>& page, LookupService service) {
+    ui::Form& form = *page->form;
+    // Each rewrite goes back into the box before the next reads it; the trimmed value is only sent.
+    form.setText(kAddress, withoutHttpScheme(form.text(kAddress)));
+    form.setText(kAddress, withoutSlashes(form.text(kAddress)));
+    const std::string value = lookupValue(form.text(kAddress));
+
+    const auto request = lookupRequest(service, value, LookupSettings::load(page->programFolder));
+    const int run = ++page->latest;
+    if (!request) {
+        form.setText(kResult, lookupSetupHint(service, page->programFolder));
+        return;
+    }
+
+    QPointer<QWidget> result = form.widget(kResult);
+    page->platform->setWaitCursor(true);
+    std::thread([request = *request, page, run, result] {
+        const LookupReply reply = sendLookup(lookupClient(), request);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=] {
+                if (!result) return;  // the page is gone
+                page->platform->setWaitCursor(false);
+                if (run == page->latest) page->form->setText(kResult, reply.text);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+}  // namespace
+
+void setUpLookupPage(ui::ToolPageContext& ctx) {
+    ctx.form.build(lookupLayout());
+    auto page = std::make_shared<Page>(Page{&ctx.form, &ctx.platform, ctx.programFolder});
+    const std::pair<const char*, LookupService> radios[] = {
+        {"ip地址查询", LookupService::Ip},
+        {"百度权重", LookupService::Weight},
+        {"网站安全检测", LookupService::Scan},
+    };
+    for (const auto& [name, service] : radios) {
+        const LookupService s = service;
+        ctx.form.onClicked(name, [page, s] { lookUp(page, s); });
+    }
+}
+
 }  // namespace tavrin::web

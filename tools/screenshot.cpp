@@ -1,14 +1,53 @@
 // Shows the main window on each page and saves what the screen shows, one PNG per page.
 #include <QApplication>
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "shell/app_style.h"
 #include "shell/main_window.h"
+#include "shell/message_window.h"
 #include "shell/program_folder.h"
+#include "shell/qt/about_window.h"
+#include "shell/qt/packs.h"
+#include "shell/qt/ticker.h"
 #include "ui/recording_platform.h"
+
+namespace {
+
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A sunset picture standing in for a user's skin.
+QString makeSkin(const QString& folder) {
+    QImage img(1200, 300, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient sky(0, 0, 0, 300);
+    sky.setColorAt(0, QColor(0x3b, 0x2a, 0x6e));
+    sky.setColorAt(0.6, QColor(0xd9, 0x6a, 0x4b));
+    sky.setColorAt(1, QColor(0xf2, 0xb5, 0x6b));
+    p.fillRect(img.rect(), sky);
+    QRadialGradient sun(QPointF(820, 210), 90);
+    sun.setColorAt(0, QColor(255, 240, 200));
+    sun.setColorAt(1, QColor(255, 240, 200, 0));
+    p.fillRect(img.rect(), sun);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2a, 0x1d, 0x45));
+    p.drawPolygon(QPolygonF(
+        {{0, 300}, {0, 220}, {200, 160}, {380, 230}, {600, 170}, {900, 240}, {1200, 190}, {1200, 300}}));
+    const QString path = folder + QStringLiteral("/skin.jpg");
+    img.save(path, "JPG");
+    return path;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,5 +72,32 @@ int main(int argc, char** argv) {
         const QPixmap shot = window.screen()->grabWindow(0, 0, 0, 845, 561);
         shot.save(outDir + QStringLiteral("/page%1.png").arg(i));
     }
+
+    // The ticker showing a red announcement, then a dropped skin on two pages.
+    window.ticker().show({"新版本 1.1 已发布，点击查看更新内容", "https://www.tavrin.app/news", 255});
+    window.dropSkin(makeSkin(folder.path()).toStdString());
+    for (int i : {0, 3}) {
+        window.selectPage(buttons[i]);
+        settle(150);
+        window.screen()
+            ->grabWindow(0, 0, 0, 845, 561)
+            .save(outDir + QStringLiteral("/skin_page%1.png").arg(i));
+    }
+
+    tavrin::shell::DialogPack dialogs;
+    tavrin::shell::MessageWindow message({"提示", "请输入要调用的栏目ID", 0, false}, {}, &window,
+                                         &dialogs.get());
+    message.move(232, 199);
+    message.show();
+    settle(150);
+    window.screen()->grabWindow(0, 0, 0, 845, 561).save(outDir + QStringLiteral("/message.png"));
+    message.close();
+
+    window.form().click("关于软件");
+    auto* about = window.aboutWindow();
+    about->move(172, 120);
+    for (int i = 0; i < 180; ++i) about->tick();  // mid-animation
+    settle(150);
+    window.screen()->grabWindow(0, 0, 0, 845, 561).save(outDir + QStringLiteral("/about.png"));
     return 0;
 }

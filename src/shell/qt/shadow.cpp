@@ -71,6 +71,10 @@ void WindowShadow::place() {
     if (frame.isEmpty()) return;
     m_image = shadowImage(frame.size(), m_colour, m_size, m_darkness);
     setGeometry(frame.adjusted(-m_size, -m_size, m_size, m_size));
+    // Only the rim belongs to the shadow window, so the owner is never covered, even on a desktop that
+    // does not blend see-through windows.
+    const QRect all(QPoint(0, 0), frame.size() + QSize(2 * m_size, 2 * m_size));
+    setMask(QRegion(all).subtracted(QRegion(all.adjusted(m_size, m_size, -m_size, -m_size))));
     if (isHidden()) show();
     update();
 }

@@ -1,0 +1,314 @@
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "shell/main_window.h"
+#include "shell/qt/about_window.h"
+#include "shell/qt/image_button.h"
+#include "shell/qt/pictures.h"
+#include "shell/qt/shadow.h"
+#include "shell/qt/ticker.h"
+#include "text/ini_file.h"
+#include "ui/recording_platform.h"
+#include "ui/widgets.h"
+
+using namespace tavrin;
+using shell::DrawState;
+
+namespace {
+
+std::string png(QColor colour, QSize size = {10, 10}) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+QColor drawnColour(QWidget* w) {
+    return w->grab().toImage().pixelColor(2, 2);
+}
+
+}  // namespace
+
+class ShellLookTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void imageButtonDrawStates() {
+        QWidget host;
+        host.resize(100, 100);
+        auto* button = new QPushButton(&host);
+        button->setGeometry(10, 10, 10, 10);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        // No hot picture: hot falls back to the normal one.
+        auto* image = shell::setButtonImages(button, png(Qt::red), "", png(Qt::blue), png(Qt::gray));
+        QVERIFY(image);
+        QCOMPARE(shell::setButtonImages(button, png(Qt::red), "", png(Qt::blue), png(Qt::gray)), image);
+        QCOMPARE(button->findChildren<shell::ImageButton*>().size(), 1);  // attached once
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QCOMPARE(image->state(), DrawState::Normal);
+        QCOMPARE(drawnColour(button), QColor(Qt::red));
+        QTest::mouseMove(button, {5, 5});
+        QCOMPARE(image->state(), DrawState::Hot);
+        QCOMPARE(drawnColour(button), QColor(Qt::red));
+        QTest::mousePress(button, Qt::LeftButton, {}, {5, 5});
+        QCOMPARE(image->state(), DrawState::Pressed);
+        QCOMPARE(drawnColour(button), QColor(Qt::blue));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, {5, 5});
+        QCOMPARE(clicks, 1);                          // the handler still gets the click
+        QCOMPARE(image->state(), DrawState::Normal);  // until the mouse moves again
+        QTest::mouseMove(button, {6, 6});
+        QCOMPARE(image->state(), DrawState::Hot);
+
+        button->setEnabled(false);
+        QCOMPARE(image->state(), DrawState::Disabled);
+        QCOMPARE(drawnColour(button), QColor(Qt::gray));
+        shell::setButtonImages(button, png(Qt::red), "", "", "");
+        QCOMPARE(drawnColour(button), QColor(Qt::red));  // no disabled picture: the normal one
+        button->setEnabled(true);
+        QCOMPARE(image->state(), DrawState::Normal);
+
+        // No picture at all: the parent shows through.
+        host.setStyleSheet("background: rgb(0, 128, 0);");
+        shell::setButtonImages(button, "", "", "", "");
+        QCOMPARE(host.grab().toImage().pixelColor(15, 15), QColor(0, 128, 0));
+        // A half-transparent picture is drawn over what lies behind it.
+        shell::setButtonImages(button, png(QColor(255, 0, 0, 128)), "", "", "");
+        const QColor blended = host.grab().toImage().pixelColor(15, 15);
+        QVERIFY(blended.red() > 100 && blended.green() > 40 && blended.green() < 90);
+    }
+
+    void shadowRings() {
+        const struct {
+            int size, darkness;
+            std::vector<int> alphas;
+        } cases[] = {{3, 35, {11, 22, 33}},
+                     {3, 30, {10, 20, 30}},
+                     {10, 35, {15, 30, 45, 60, 75, 90, 105, 120, 135, 150}}};
+        for (const auto& c : cases) {
+            const QImage img = shell::shadowImage({200, 100}, 0, c.size, c.darkness);
+            QCOMPARE(img.size(), QSize(200 + 2 * c.size, 100 + 2 * c.size));
+            for (int i = 1; i <= c.size; ++i) {
+                // Mid-edge pixels of ring i on all four sides, away from the rounded corners.
+                const int at = i - 1;
+                for (QPoint p : {QPoint(img.width() / 2, at), QPoint(at, img.height() / 2),
+                                 QPoint(img.width() / 2, img.height() - 1 - at),
+                                 QPoint(img.width() - 1 - at, img.height() / 2)})
+                    QCOMPARE(img.pixelColor(p).alpha(), c.alphas[i - 1]);
+            }
+            QCOMPARE(img.pixelColor(img.width() / 2, img.height() / 2).alpha(), 0);  // owner's area clear
+            QCOMPARE(img.pixelColor(c.size, c.size).alpha(), 0);
+            QCOMPARE(img.pixelColor(img.width() / 2, c.size / 2).red(), 0);
+        }
+    }
+
+    void shadowFollowsItsOwner() {
+        QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        owner.setGeometry(100, 100, 300, 200);
+        auto* shadow = shell::attachShadow(&owner, 0, 3, 35);
+        QCOMPARE(shell::attachShadow(&owner, 0, 3, 35), shadow);
+        QVERIFY(!shadow->isVisible());
+        owner.show();
+        QVERIFY(shadow->isVisible());
+        QCOMPARE(shadow->geometry(), owner.frameGeometry().adjusted(-3, -3, 3, 3));
+        owner.move(150, 120);
+        QCOMPARE(shadow->geometry().topLeft(), owner.frameGeometry().topLeft() - QPoint(3, 3));
+        owner.showMaximized();
+        QVERIFY(!shadow->isVisible());
+        owner.showNormal();
+        QVERIFY(shadow->isVisible());
+        owner.hide();
+        QVERIFY(!shadow->isVisible());
+    }
+
+    void editBordersShowFocus() {
+        QWidget host;
+        auto* edit = new QLineEdit(&host);
+        auto* box = new QPlainTextEdit(&host);
+        auto* list = new QListWidget(&host);
+        auto* button = new QPushButton(&host);
+        box->move(0, 40);
+        list->move(0, 200);
+        shell::attachEditBorders(&host);
+        auto* late = new QLineEdit(&host);  // made after the walk: no frame
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        const int idle = 0xB6B0AE, focus = 0xE59D56;
+        for (QWidget* w : std::initializer_list<QWidget*>{edit, box, list}) {
+            w->setFocus();
+            QCOMPARE(shell::editBorderColour(w), focus);
+            button->setFocus();
+            QCOMPARE(shell::editBorderColour(w), idle);
+        }
+        QCOMPARE(shell::editBorderColour(button), -1);
+        QCOMPARE(shell::editBorderColour(late), -1);
+        edit->setFocus();
+        QCOMPARE(edit->grab().toImage().pixelColor(edit->width() / 2, 0), QColor(86, 157, 229));
+        QCOMPARE(box->grab().toImage().pixelColor(0, box->height() / 2), QColor(174, 176, 182));
+    }
+
+    void skinDropOpacityAndLoader() {
+        QTemporaryDir folder;
+        const std::filesystem::path root = folder.path().toStdString();
+        ui::RecordingPlatform platform;
+        const std::filesystem::path config = root / "dat" / "config.ini";
+        auto writePicture = [&](const char* name) {
+            const auto path = root / name;
+            std::ofstream(path, std::ios::binary) << png(QColor(200, 40, 40), {40, 10});
+            return path;
+        };
+        {
+            shell::MainWindow window(platform, root);
+            auto* top = window.form().as<QLabel>("top");
+            QVERIFY(top->pixmap().isNull());
+            QVERIFY(!window.dropSkin(writePicture("a.JPG")));  // case matters
+            QVERIFY(!window.dropSkin(writePicture("a.txt")));
+            QVERIFY(top->pixmap().isNull());
+            QVERIFY(!std::filesystem::exists(config));
+
+            window.selectPage("内容标签");
+            QVERIFY(window.form().widget("内容标签")->property("selected").toBool());
+            for (const char* name : {"b.jpeg", "c.png"}) {
+                const auto path = writePicture(name);
+                QVERIFY(window.dropSkin(path));
+                QVERIFY(!top->pixmap().isNull());
+                QCOMPARE(text::IniFile::load(config).value("皮肤", "皮肤地址", ""), path.string());
+            }
+            QCOMPARE(window.currentPage(), 3);  // the page stays; no button keeps the selected look
+            for (const char* b : shell::kPageButtons)
+                QVERIFY(!window.form().widget(b)->property("selected").toBool());
+
+            const int steps[] = {150, 210, 235, 245, 255, 150};
+            for (int step : steps) {
+                window.form().click("皮肤");
+                QCOMPARE(qRound(window.windowOpacity() * 255), step);
+            }
+        }
+        {
+            shell::MainWindow window(platform, root);  // the saved skin comes back at start
+            QSignalSpy loaded(&window, &shell::MainWindow::skinLoaded);
+            QVERIFY(loaded.wait(5000));
+            QVERIFY(!window.form().as<QLabel>("top")->pixmap().isNull());
+        }
+        std::filesystem::remove(root / "c.png");
+        {
+            shell::MainWindow window(platform, root);  // a deleted skin leaves the strip bare
+            QSignalSpy loaded(&window, &shell::MainWindow::skinLoaded);
+            QVERIFY(loaded.wait(5000));
+            QVERIFY(window.form().as<QLabel>("top")->pixmap().isNull());
+        }
+    }
+
+    void mainWindowPictures() {
+        QTemporaryDir folder;
+        ui::RecordingPlatform platform;
+        shell::MainWindow window(platform, folder.path().toStdString());
+        const auto& pack = window.mainPack();
+        auto normalOf = [&](const char* button) {
+            return shell::imageButtonOf(window.form().as<QAbstractButton>(button))
+                ->pictureFor(DrawState::Normal)
+                .toImage();
+        };
+        auto picture = [&](const char* name) { return shell::decodePicture(pack.getImage(name)).toImage(); };
+        QVERIFY(!picture("首页通常").isNull());
+        QCOMPARE(picture("首页通常").size(), QSize(78, 72));
+        QCOMPARE(picture("关闭_01").size(), QSize(27, 25));
+        QVERIFY(shell::decodeCursor(pack.getImage("默认鼠标")).has_value());
+        QVERIFY(!pack.getImage("tavrin").empty());
+        QCOMPARE(normalOf("首页标签"), picture("首页通常"));  // nothing selected at start
+        QCOMPARE(normalOf("关闭"), picture("关闭_01"));
+        QCOMPARE(normalOf("logo"), picture("logo"));
+        window.selectPage("系统标签");
+        QCOMPARE(normalOf("系统标签"), picture("系统按下"));
+        QCOMPARE(normalOf("首页标签"), picture("首页通常"));
+        window.form().click("关于软件");
+        QCOMPARE(normalOf("系统标签"), picture("系统通常"));
+        QCOMPARE(window.currentPage(), 1);
+        QVERIFY(window.aboutWindow());
+        window.aboutWindow()->form().click("关注按");
+        window.aboutWindow()->close();
+        window.runMenuItem(3);  // "关于我们": a different fourth address
+        window.aboutWindow()->form().click("关注按");
+        QCOMPARE(platform.openedUrls.size(), size_t(2));
+        QVERIFY(platform.openedUrls[0] != platform.openedUrls[1]);
+        QCOMPARE(normalOf("关于软件"), picture("关于通常"));
+    }
+
+    void aboutAnimationClosesAfter500Ticks() {
+        std::vector<std::string> opened;
+        shell::AboutArt art;
+        shell::AboutWindow about(art, {"a1", "a2", "a3", "a4"},
+                                 [&](const std::string& u) { opened.push_back(u); });
+        for (int round = 0; round < 2; ++round) {  // a second opening starts from the beginning
+            about.show();
+            QVERIFY(about.animating());
+            QCOMPARE(about.fastOffset(), -1);  // the first frame is drawn on opening
+            int ticks = 0;
+            while (about.tick()) ++ticks;
+            QCOMPARE(ticks + 1, 500);
+            QCOMPARE(about.slowOffset(), -250.5);  // the closing tick drew the slow layer at -250
+            QVERIFY(!about.isVisible());
+            QVERIFY(!about.animating());
+        }
+        about.show();
+        about.form().click("官网按");
+        about.form().click("关注按");
+        QCOMPARE(opened, (std::vector<std::string>{"a1", "a4"}));
+        QVERIFY(about.isVisible());
+        QTest::mouseDClick(&about, Qt::LeftButton, {}, {250, 100});
+        QVERIFY(!about.isVisible());
+    }
+
+    void tickerRotatesOnItsThread() {
+        QWidget host;
+        ui::Form form(&host);
+        form.build({{ui::Kind::Link, "跳转地址", "", 5, 6, 638, 18, "启动文字"},
+                    {ui::Kind::Surface, "连接框宽度", "", 655, 5, 7, 16}});
+        ui::RecordingPlatform platform;
+        auto* link = form.as<ui::LinkLabel>("跳转地址");
+        const QColor initial = link->palette().color(QPalette::WindowText);
+        shell::Ticker ticker(link, form.widget("连接框宽度"), platform);
+        QSignalSpy shown(&ticker, &shell::Ticker::shown);
+        ticker.start(
+            "文字=一个相当长的公告标题文字网址=https://a.example/1颜色=255;|文字=二网址=https://a.example/"
+            "2颜色=-5;|"
+            "文字=三网址=https://a.example/3颜色=0;",
+            "30");
+        QCOMPARE(link->text(), QString("启动文字"));  // nothing before the first interval
+        while (shown.size() < 7) QVERIFY(shown.wait(2000));
+        ticker.stop();
+        QList<int> order;
+        for (const auto& args : shown) order << args[0].toInt();
+        QCOMPARE(order.mid(0, 7), (QList<int>{1, 2, 3, 1, 2, 3, 1}));
+
+        const QFontMetrics metrics(form.widget("连接框宽度")->font());
+        ticker.show({"一个相当长的公告标题文字", "https://a.example/1", 255});
+        QCOMPARE(link->width(), metrics.horizontalAdvance("一个相当长的公告标题文字"));
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        form.click("跳转地址");
+        QCOMPARE(platform.openedUrls.back(), std::string("https://a.example/1"));
+        for (int colour : {0, -5}) {
+            ticker.show({"二", "https://a.example/2", colour});
+            QCOMPARE(link->palette().color(QPalette::WindowText), initial);
+        }
+        form.click("跳转地址");
+        QCOMPARE(platform.openedUrls.back(), std::string("https://a.example/2"));
+    }
+};
+
+QTEST_MAIN(ShellLookTest)
+#include "shell_look_test.moc"

@@ -155,6 +155,17 @@ RunCount runUndo(std::vector<FileRow>& rows, const RowDone& done) {
     return count;
 }
 
+std::vector<std::string> filesInFolder(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string renameSummary(const RunCount& c) {
     return summary(c, "文件更名完毕！", " 个文件更名成功！", " 个文件更名失败！");
 }

@@ -48,6 +48,10 @@ RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, con
 // Renames every row back to its undo name; rows without one fail.
 RunCount runUndo(std::vector<FileRow>& rows, const RowDone& done = {});
 
+// Names of the files in `folder` (hidden ones included, sub-folders not entered), sorted by name. Empty when
+// the folder cannot be read.
+std::vector<std::string> filesInFolder(const std::filesystem::path& folder);
+
 // The summaries shown after the runs.
 std::string renameSummary(const RunCount& c);
 std::string undoSummary(const RunCount& c);

@@ -1,0 +1,88 @@
+#include "renamer/rename_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace tavrin::renamer {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run(const CliArgs& args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliContext ctx{in, out, err, fs::temp_directory_path()};
+    const int status = runRenameVerb(args, ctx);
+    return {status, out.str(), err.str()};
+}
+
+class RenameCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("tavrin_cli_" + std::to_string(std::random_device{}()));
+        fs::create_directories(m_dir);
+        for (const char* n : {"a.txt", "b.txt"}) std::ofstream(m_dir / n) << n;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string p(const std::string& name) const { return (m_dir / name).string(); }
+    fs::path m_dir;
+};
+
+TEST_F(RenameCliTest, DryRunPrintsAndRenamesNothing) {
+    const auto r = run({"--general", "--prefix", "img_", "--digits=3", "--dry-run", p("a.txt"), p("b.txt")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              p("a.txt") + " -> " + p("img_000.txt") + "\n" + p("b.txt") + " -> " + p("img_001.txt") + "\n");
+    EXPECT_TRUE(fs::exists(m_dir / "a.txt"));
+
+    // A folder stands for its files; each rule takes its page's settings.
+    const auto c =
+        run({"--case", "--name-case", "first-upper", "--ext-case=lower", "--dry-run", m_dir.string()});
+    EXPECT_EQ(c.out, p("a.txt") + " -> " + p("A.txt") + "\n" + p("b.txt") + " -> " + p("B.txt") + "\n");
+    const auto i = run({"--insert", "--name-text", "X", "--same", "--dry-run", p("a.txt")});
+    EXPECT_EQ(i.out, p("a.txt") + " -> " + p("Xa.Xtxt") + "\n");
+    const auto d = run({"--replace", "--find", "T", "--scope", "all", "--dry-run", p("a.txt")});
+    EXPECT_EQ(d.out, p("a.txt") + " -> " + p("a.x") + "\n");
+}
+
+TEST_F(RenameCliTest, RealRunReportsRowsAndFailsWhenARowFails) {
+    std::ofstream(m_dir / "0.txt") << "keep";
+    const auto r = run({p("a.txt"), p("b.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, p("a.txt") + " -> " + p("0.txt") + "\t更名失败\n" + p("b.txt") + " -> " + p("1.txt") +
+                         "\t更名成功\n");
+    EXPECT_EQ(r.err, "文件总数：2 个文件\n\n1 个文件更名成功！\n1 个文件更名失败！\n");
+    EXPECT_TRUE(fs::exists(m_dir / "1.txt"));
+
+    const auto ok = run({"--ext", "bak", "--scope", "ext", p("a.txt")});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.err, "文件更名完毕！\n");
+    EXPECT_TRUE(fs::exists(m_dir / "a.bak"));
+}
+
+TEST_F(RenameCliTest, UsageErrors) {
+    for (const CliArgs& args : std::vector<CliArgs>{{},
+                                                    {"--bogus", p("a.txt")},
+                                                    {"--scope", "neither", p("a.txt")},
+                                                    {"--find"},
+                                                    {"--dry-run=yes", p("a.txt")}}) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+    const auto h = run({"-h"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("--dry-run"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrin::renamer

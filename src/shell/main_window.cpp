@@ -130,7 +130,8 @@ void MainWindow::setUpToolPages() {
     ui::ToolPageContext ctx{*m_form, m_platform, m_programFolder,
                             [this](std::function<void()> step) { addToolsPageStep(std::move(step)); },
                             [this](std::function<void()> step) { addClosingStep(std::move(step)); }};
-    customtags::setUpCustomTagPage(ctx);
+    // The empty tag database is the main pack's entry "tavrin".
+    customtags::setUpCustomTagPage(ctx, [this] { return m_pack.getImage("tavrin"); });
     texttools::setUpTextToolPages(ctx);
     renamer::setUpRenamerPage(ctx);
     web::setUpLookupPage(ctx);

@@ -99,7 +99,7 @@ QIcon statusIcon(bool ok) {
 ui::Layout rulePagesLayout(const std::string& page) {
     const std::string p0 = "常规页", p1 = "替换删除页", p2 = "插入页", p3 = "大小写页";
     ui::Layout l{
-        {Kind::Tabs, "文件重命名选择", page, 4, 2, 766, 150},
+        {Kind::Tabs, "文件重命名选择", page, 4, 2, 766, 146},
         {Kind::Page, p0, "文件重命名选择", 0, 0, 0, 0, "常规"},
         {Kind::Page, p1, "文件重命名选择", 0, 0, 0, 0, "替换/删除"},
         {Kind::Page, p2, "文件重命名选择", 0, 0, 0, 0, "插入"},
@@ -217,12 +217,13 @@ void RenamerPage::buildRulePages() {
 
 void RenamerPage::buildList() {
     QWidget* page = m_form.widget(ui::toolPageName(5));
+    m_pageWidget = page;
     page->setAcceptDrops(true);
     page->installEventFilter(this);
 
     m_toolBar = new QToolBar(page);
     m_toolBar->setObjectName(QStringLiteral("工具条"));
-    m_toolBar->setGeometry(4, 154, 766, 28);
+    m_toolBar->setGeometry(4, 150, 766, 28);
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QStyle* st = page->style();
@@ -247,7 +248,7 @@ void RenamerPage::buildList() {
 
     m_list = new QTreeWidget(page);
     m_list->setObjectName(QStringLiteral("显示超级列表框"));
-    m_list->setGeometry(4, 184, 766, 158);
+    m_list->setGeometry(4, 179, 766, 153);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -262,7 +263,7 @@ void RenamerPage::buildList() {
 
     m_status = new StatusPanes(page);
     m_status->setObjectName(QStringLiteral("状态条"));
-    m_status->setGeometry(4, 344, 766, 22);
+    m_status->setGeometry(4, 334, 766, 22);
     m_form.registerWidget(m_status);
 
     m_menu = new QMenu(page);
@@ -672,7 +673,7 @@ bool RenamerPage::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
-    if (watched == m_form.widget(ui::toolPageName(5))) {
+    if (watched == m_pageWidget) {
         if (e->type() == QEvent::DragEnter) {
             auto* drag = static_cast<QDragEnterEvent*>(e);
             if (drag->mimeData()->hasUrls()) {

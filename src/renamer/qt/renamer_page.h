@@ -77,6 +77,7 @@ private:
     std::filesystem::path m_programFolder;
     RenamerSettings m_settings;
     std::vector<FileRow> m_rows;
+    QWidget* m_pageWidget = nullptr;  // the Form may be gone while the page's widgets are destroyed
     QTreeWidget* m_list = nullptr;
     QToolBar* m_toolBar = nullptr;
     StatusPanes* m_status = nullptr;

@@ -1,10 +1,58 @@
 #include "texttools/st_tables.h"
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "text/codec.h"
 
 namespace tavrin::texttools {
 
 namespace {
+
+// The tables restated on code points, so text is converted without going through GB18030 and back: GB18030
+// maps characters one to one, so replacing a character's code point gives the same text as replacing its
+// double-byte code.
+class CodePointMap {
+public:
+    explicit CodePointMap(const GbCodeTable& table) : m_bmp(0x10000, 0) {
+        std::string from, to;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const unsigned lead = 0x81 + static_cast<unsigned>(i / 190), position = i % 190;
+            const unsigned code = lead << 8 | (position < 63 ? 0x40 + position : 0x80 + position - 63);
+            if (table[i] == code) continue;
+            from += static_cast<char>(code >> 8), from += static_cast<char>(code & 0xFF), from += '\n';
+            to += static_cast<char>(table[i] >> 8), to += static_cast<char>(table[i] & 0xFF), to += '\n';
+        }
+        const std::vector<char32_t> a = codePoints(text::gb18030ToUtf8Lossy(from));
+        const std::vector<char32_t> b = codePoints(text::gb18030ToUtf8Lossy(to));
+        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+            if (a[k] == U'\n') continue;
+            if (a[k] < 0x10000)
+                m_bmp[a[k]] = b[k];
+            else
+                m_wide[a[k]] = b[k];
+        }
+    }
+
+    char32_t find(char32_t c) const {
+        if (c < 0x10000) return m_bmp[c];
+        if (m_wide.empty()) return 0;
+        const auto it = m_wide.find(c);
+        return it == m_wide.end() ? 0 : it->second;
+    }
+
+private:
+    static std::vector<char32_t> codePoints(std::string_view utf8) {
+        std::vector<char32_t> out;
+        std::size_t len = 0;
+        for (std::size_t i = 0; i < utf8.size(); i += len ? len : 1) out.push_back(decodeUtf8(utf8, i, len));
+        return out;
+    }
+
+    std::vector<char32_t> m_bmp;  // 0: unchanged
+    std::unordered_map<char32_t, char32_t> m_wide;
+};
 
 GbCodeTable buildTable(const detail::GbCodePair* pairs, std::size_t count) {
     GbCodeTable table{};
@@ -23,6 +71,41 @@ GbCodeTable buildTable(const detail::GbCodePair* pairs, std::size_t count) {
 }
 
 }  // namespace
+
+char32_t decodeUtf8(std::string_view s, std::size_t pos, std::size_t& len) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    const unsigned char b0 = p[pos];
+    len = 0;
+    if (b0 < 0x80) {
+        len = 1;
+        return b0;
+    }
+    // Bounds of the second byte exclude overlong forms, surrogates and code points above U+10FFFF.
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    char32_t c;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 2, c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 3, c = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 4, c = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n - pos < need || p[pos + 1] < lo || p[pos + 1] > hi) return 0;
+    for (std::size_t k = 1; k < need; ++k) {
+        if (k > 1 && (p[pos + k] < 0x80 || p[pos + k] > 0xBF)) return 0;
+        c = c << 6 | (p[pos + k] & 0x3F);
+    }
+    len = need;
+    return c;
+}
 
 int gbCodeIndex(unsigned char lead, unsigned char trail) {
     if (lead < 0x81 || lead > 0xFE) return -1;
@@ -69,13 +152,49 @@ std::string convertGbBytes(std::string_view gb, ScriptDirection direction) {
 
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
                                        std::size_t* badOffset) {
-    text::ConvertResult gb = text::utf8ToGb18030Checked(utf8);
-    if (!gb.ok()) {
-        if (badOffset) *badOffset = *gb.badOffset;
-        return std::nullopt;
+    static const CodePointMap s2t(conversionTable(ScriptDirection::SimplifiedToTraditional));
+    static const CodePointMap t2s(conversionTable(ScriptDirection::TraditionalToSimplified));
+    const CodePointMap& map = direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t done = 0, pos = 0, len = 0;
+    while (pos < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const char32_t c = decodeUtf8(utf8, pos, len);
+        if (len == 0) {
+            if (badOffset) *badOffset = pos;
+            return std::nullopt;
+        }
+        if (const char32_t to = map.find(c)) {
+            out.append(utf8.substr(done, pos - done));
+            appendUtf8(out, to);
+            done = pos + len;
+        }
+        pos += len;
     }
-    // Every table entry is a valid double-byte character, so the way back cannot fail.
-    return text::gb18030ToUtf8(convertGbBytes(gb.text, direction));
+    out.append(utf8.substr(done));
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace tavrin::texttools

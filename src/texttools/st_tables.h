@@ -26,10 +26,16 @@ const GbCodeTable& conversionTable(ScriptDirection direction);
 // single bytes and four-byte characters pass unchanged, so the byte length stays the same.
 std::string convertGbBytes(std::string_view gb, ScriptDirection direction);
 
-// Converts UTF-8 text through GB18030. Characters outside GBK pass unchanged. nullopt when the input is not
-// valid UTF-8 (badOffset, when given, receives the offset of the first bad byte).
+// Converts UTF-8 text as if through GB18030 and convertGbBytes. Characters outside GBK pass unchanged.
+// nullopt when the input is not valid UTF-8 (badOffset, when given, receives the offset of the first bad
+// byte).
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
                                        std::size_t* badOffset = nullptr);
+
+// One strict UTF-8 character at `pos`: its code point, with `len` its byte length, or len 0 when the bytes
+// there are not a valid character (overlong forms, surrogates and values above U+10FFFF included).
+char32_t decodeUtf8(std::string_view s, std::size_t pos, std::size_t& len);
+void appendUtf8(std::string& out, char32_t c);
 
 namespace detail {
 struct GbCodePair {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <filesystem>
 #include <istream>
-#include <iterator>
 #include <ostream>
 
 #include "texttools/password.h"
@@ -51,6 +50,14 @@ std::optional<int> parseCount(const std::string& s) {
     return value;
 }
 
+std::string readAll(std::istream& in) {
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 bool sameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     if (fs::exists(b, ec) && fs::equivalent(a, b, ec)) return true;
@@ -70,7 +77,7 @@ int runConvertVerb(const CliArgs& args, CliContext& ctx) {
     }
     const auto direction = args[0] == "s2t" ? ScriptDirection::SimplifiedToTraditional
                                             : ScriptDirection::TraditionalToSimplified;
-    const std::string input{std::istreambuf_iterator<char>(ctx.in), std::istreambuf_iterator<char>()};
+    const std::string input = readAll(ctx.in);
     std::size_t bad = 0;
     const auto converted = convertText(input, direction, &bad);
     if (!converted) {

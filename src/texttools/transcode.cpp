@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "text/codec.h"
 
@@ -23,7 +22,7 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool matchesAt(std::string_view text, std::size_t pos, std::string_view lowerFrom) {
+bool matchesAt(const std::string& text, std::size_t pos, std::string_view lowerFrom) {
     if (text.size() - pos < lowerFrom.size()) return false;
     for (std::size_t k = 0; k < lowerFrom.size(); ++k)
         if (lowerAscii(text[pos + k]) != lowerFrom[k]) return false;
@@ -48,27 +47,38 @@ bool writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string replaceAsciiIgnoringCase(std::string_view text, std::string_view from, std::string_view to,
+std::string replaceAsciiIgnoringCase(std::string text, std::initializer_list<AsciiReplacement> replacements,
                                      bool gbText) {
-    std::string lowerFrom(from);
-    for (char& c : lowerFrom) c = lowerAscii(c);
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
+    bool replaced = false;
+    std::size_t done = 0, pos = 0;
+    const std::size_t n = text.size();
+    while (pos < n) {
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x80) {
-            const std::size_t len = gbText ? text::gbCharLength(text, pos) : 1;
-            out.append(text.substr(pos, len));
-            pos += len;
-        } else if (lowerAscii(static_cast<char>(byte)) == lowerFrom[0] && matchesAt(text, pos, lowerFrom)) {
-            out.append(to);
-            pos += lowerFrom.size();
-        } else {
-            out.push_back(static_cast<char>(byte));
-            ++pos;
+            pos += gbText ? text::gbCharLength(text, pos) : 1;
+            continue;
         }
+        const char lower = static_cast<char>(byte | 0x20);  // the first character of a pattern is a letter
+        const AsciiReplacement* hit = nullptr;
+        for (const AsciiReplacement& r : replacements)
+            if (lower == r.from[0] && matchesAt(text, pos, r.from)) {
+                hit = &r;
+                break;
+            }
+        if (!hit) {
+            ++pos;
+            continue;
+        }
+        if (!replaced) out.reserve(n + n / 16);
+        replaced = true;
+        out.append(text, done, pos - done);
+        out.append(hit->to);
+        pos += hit->from.size();
+        done = pos;
     }
+    if (!replaced) return text;  // the common case: no copy at all
+    out.append(text, done, n - done);
     return out;
 }
 
@@ -82,8 +92,9 @@ TranscodeResult transcode(std::string_view fileBytes, TranscodeDirection directi
             result.badOffset = utf8.badOffset;
             return result;
         }
-        result.bytes = replaceAsciiIgnoringCase(utf8.text, "gbk", "utf-8", false);
-        result.bytes = replaceAsciiIgnoringCase(result.bytes, "gb2312", "utf-8", false);
+        // One pass does both: neither name can start inside the other, nor inside "utf-8".
+        result.bytes =
+            replaceAsciiIgnoringCase(std::move(utf8.text), {{"gbk", "utf-8"}, {"gb2312", "utf-8"}}, false);
         return result;
     }
     std::size_t skipped = 0;
@@ -96,7 +107,7 @@ TranscodeResult transcode(std::string_view fileBytes, TranscodeDirection directi
         result.badOffset = *gb.badOffset + skipped;
         return result;
     }
-    result.bytes = replaceAsciiIgnoringCase(gb.text, "utf-8", "gbk", true);
+    result.bytes = replaceAsciiIgnoringCase(std::move(gb.text), {{"utf-8", "gbk"}}, true);
     return result;
 }
 
@@ -107,13 +118,34 @@ std::string transcodeFailureMessage(TranscodeDirection direction, std::size_t ba
 }
 
 std::string readWholeFile(const fs::path& path, std::string& bytes) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return "不是文件：" + path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return errnoText("无法打开", path);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return errnoText("无法读取", path);
-    return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoText("无法打开", path);
+    struct stat st {};
+    std::string failure;
+    if (::fstat(fd, &st) != 0) {
+        failure = errnoText("无法读取", path);
+    } else if (S_ISDIR(st.st_mode)) {
+        failure = "不是文件：" + path.string();
+    } else {
+        // The size is a hint: a file that grows or shrinks meanwhile is still read to its end.
+        // One byte more than the size, so reaching the end needs no growth (and no copy of a large file).
+        bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
+            const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                failure = errnoText("无法读取", path);
+                break;
+            }
+            if (got == 0) break;
+            used += static_cast<std::size_t>(got);
+        }
+        bytes.resize(used);
+    }
+    ::close(fd);
+    return failure;
 }
 
 std::string writeFileAtomically(const fs::path& path, std::string_view bytes) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +25,15 @@ struct TranscodeResult {
 // dropped on the way to GBK, where it has no meaning.
 TranscodeResult transcode(std::string_view fileBytes, TranscodeDirection direction);
 
-// Replaces every occurrence of the ASCII text `from`, in any letter case, by `to`. With `gbText`, matches are
-// looked for only at character starts of GB18030 text, so a trail byte is never taken for a letter.
-std::string replaceAsciiIgnoringCase(std::string_view text, std::string_view from, std::string_view to,
+struct AsciiReplacement {
+    std::string_view from;  // lower-case ASCII, starting with a letter
+    std::string_view to;
+};
+
+// Replaces every occurrence of each `from`, in any letter case, by its `to`, left to right; at one place the
+// first replacement that matches wins. With `gbText`, matches are looked for only at character starts of
+// GB18030 text, so a trail byte is never taken for a letter.
+std::string replaceAsciiIgnoringCase(std::string text, std::initializer_list<AsciiReplacement> replacements,
                                      bool gbText);
 
 // The message shown when a file cannot be converted.

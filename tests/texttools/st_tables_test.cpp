@@ -91,10 +91,26 @@ TEST(StTablesTest, EveryEntryIsAValidCodeOfAnotherSingleCharacter) {
     }
 }
 
+TEST(StTablesTest, TextConversionAgreesWithTheTablesOnEveryDoubleByteCode) {
+    std::string gb;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) gb += {static_cast<char>(lead), static_cast<char>(trail), ' '};
+    const auto utf8 = text::gb18030ToUtf8(gb);
+    ASSERT_TRUE(utf8);
+    for (ScriptDirection d : {kS2t, kT2s})
+        EXPECT_EQ(convertText(*utf8, d), text::gb18030ToUtf8(convertGbBytes(gb, d)));
+}
+
 TEST(StTablesTest, RefusesInvalidUtf8AndNamesTheFirstBadByte) {
-    std::size_t bad = 99;
-    EXPECT_FALSE(convertText("简\xFF体", kS2t, &bad));
-    EXPECT_EQ(bad, 3u);
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"简\xFF体", 3}, {"ab\xC0\x80", 2}, {"\xED\xA0\x80", 0}, {"体\xF4\x90\x80\x80", 3}, {"简\xE4\xBD", 3},
+    };
+    for (const auto& [input, offset] : cases) {
+        std::size_t bad = 99;
+        EXPECT_FALSE(convertText(input, kS2t, &bad)) << input;
+        EXPECT_EQ(bad, offset) << input;
+    }
 }
 
 }  // namespace

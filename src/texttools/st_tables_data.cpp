@@ -3,6 +3,8 @@
 // Pairs {from, to} of double-byte GBK codes, sorted by from; codes not listed map to themselves.
 #include "texttools/st_tables.h"
 
+// clang-format off
+
 namespace tavrin::texttools::detail {
 
 extern const GbCodePair kSimplifiedToTraditional[] = {

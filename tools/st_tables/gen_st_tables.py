@@ -88,6 +88,8 @@ def main():
         "// Pairs {from, to} of double-byte GBK codes, sorted by from; codes not listed map to themselves.",
         "#include \"texttools/st_tables.h\"",
         "",
+        "// clang-format off",
+        "",
         "namespace tavrin::texttools::detail {",
         "",
         emit_array("kSimplifiedToTraditional", s2t),

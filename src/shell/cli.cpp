@@ -10,6 +10,7 @@
 #include "tags/qt/tag_pages.h"
 #include "texttools/text_tools_cli.h"
 #include "ui/recording_platform.h"
+#include "update/release_cli.h"
 #include "web/lookup_cli.h"
 
 namespace tavrin::shell {
@@ -31,6 +32,8 @@ const char* const kUsage =
     "  rename ...             batch-rename files\n"
     "  lookup ip|weight|scan ADDRESS\n"
     "                         site look-ups\n"
+    "  release keygen|sign|reply|decode ...\n"
+    "                         sign update releases and build the update server's reply\n"
     "Run 'tavrin-cli VERB -h' for a verb's help.\n";
 
 const char* const kBuildHelp =
@@ -204,6 +207,7 @@ int runCli(const CliArgs& args, CliContext& ctx) {
     if (verb == "password") return texttools::runPasswordVerb(rest, ctx);
     if (verb == "rename") return renamer::runRenameVerb(rest, ctx);
     if (verb == "lookup") return web::runLookupVerb(rest, ctx);
+    if (verb == "release") return update::runReleaseVerb(rest, ctx);
     err << "tavrin-cli: unknown verb: " << verb << "\n" << kUsage;
     return kUsageError;
 }

@@ -1,0 +1,158 @@
+#include "update/downloader.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace tavrin::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Transfer {
+    std::FILE* file = nullptr;
+    std::uint64_t maxBytes = 0;
+    std::atomic<std::uint64_t>* done = nullptr;
+    bool tooLong = false;
+    bool writeFailed = false;
+};
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (t->maxBytes != 0 && t->done->load() + bytes > t->maxBytes) {
+        t->tooLong = true;
+        return 0;  // aborts the transfer
+    }
+    if (std::fwrite(data, 1, bytes, t->file) != bytes) {
+        t->writeFailed = true;
+        return 0;
+    }
+    t->done->fetch_add(bytes);
+    return bytes;
+}
+
+}  // namespace
+
+Downloader::~Downloader() {
+    cancel();
+}
+
+fs::path Downloader::partFile(const fs::path& target) {
+    return target.string() + ".part";
+}
+
+bool Downloader::start(std::string url, fs::path target, std::uint64_t maxBytes, TotalHandler onTotal,
+                       FinishedHandler onFinished, std::string userAgent) {
+    if (m_running.load()) return false;
+    if (m_thread.joinable()) m_thread.join();
+    m_total = 0;
+    m_done = 0;
+    m_speed = 0;
+    m_cancel = false;
+    m_running = true;
+    m_thread = std::thread(&Downloader::run, this, std::move(url), std::move(target), maxBytes,
+                           std::move(onTotal), std::move(onFinished), std::move(userAgent));
+    return true;
+}
+
+void Downloader::cancel() {
+    m_cancel = true;
+    wait();
+}
+
+void Downloader::wait() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, TotalHandler onTotal,
+                     FinishedHandler onFinished, std::string userAgent) {
+    const fs::path part = partFile(target);
+    DownloadResult result;
+    Transfer transfer;
+    transfer.maxBytes = maxBytes;
+    transfer.done = &m_done;
+    transfer.file = std::fopen(part.c_str(), "wb");
+
+    struct Progress {
+        Downloader* self;
+        const TotalHandler* onTotal;
+        std::chrono::steady_clock::time_point started;
+        bool totalSeen = false;
+    } progress{this, &onTotal, std::chrono::steady_clock::now()};
+
+    CURL* curl = curl_easy_init();
+    if (!transfer.file || !curl) {
+        result.error = "无法创建下载文件 " + part.filename().string();
+    } else {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+        // A stalled transfer (under 1 byte/s for 30 s) ends as a failure instead of hanging.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+        if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(
+            curl, CURLOPT_XFERINFOFUNCTION,
+            +[](void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) -> int {
+                auto* p = static_cast<Progress*>(user);
+                // Average speed since the start; the window reads it twice a second.
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - p->started)
+                                    .count();
+                if (ms > 0 && dlnow > 0) p->self->m_speed = static_cast<std::uint64_t>(dlnow) * 1000 / ms;
+                if (dltotal > 0 && !p->totalSeen) {
+                    p->totalSeen = true;
+                    p->self->m_total = static_cast<std::uint64_t>(dltotal);
+                    if (*p->onTotal) (*p->onTotal)(static_cast<std::uint64_t>(dltotal));
+                }
+                return p->self->m_cancel.load() ? 1 : 0;
+            });
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+        const CURLcode code = curl_easy_perform(curl);
+
+        const bool closed = std::fclose(transfer.file) == 0;
+        transfer.file = nullptr;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (m_cancel.load()) {
+            result.error = "下载已取消。";
+        } else if (transfer.tooLong) {
+            result.error = "下载的文件超过了发布信息中的长度,下载已停止。";
+        } else if (transfer.writeFailed || !closed) {
+            result.error = "写入下载文件失败(磁盘已满或无权限)。";
+        } else if (code != CURLE_OK) {
+            result.error = std::string("下载失败:") + curl_easy_strerror(code) +
+                           (status > 0 ? " (HTTP " + std::to_string(status) + ")" : std::string());
+        } else {
+            std::error_code ec;
+            fs::rename(part, target, ec);
+            if (ec)
+                result.error = "无法保存下载的文件 " + target.filename().string() + ": " + ec.message();
+            else
+                result.ok = true;
+        }
+    }
+    if (transfer.file) std::fclose(transfer.file);
+    if (curl) curl_easy_cleanup(curl);
+    if (!result.ok) {
+        std::error_code ec;
+        fs::remove(part, ec);
+    }
+    m_running = false;
+    if (onFinished) onFinished(result);
+}
+
+}  // namespace tavrin::update

@@ -1,0 +1,87 @@
+#include "update/update_info.h"
+
+#include "text/ini_file.h"
+#include "text/text_between.h"
+#include "update/envelope.h"
+
+#ifndef TAVRIN_RELEASE_PUBLIC_KEY
+#define TAVRIN_RELEASE_PUBLIC_KEY ""
+#endif
+
+namespace tavrin::update {
+
+std::filesystem::path settingsFile(const std::filesystem::path& programFolder) {
+    return programFolder / "dat" / "config.ini";
+}
+
+std::string builtInPublicKey() {
+    return TAVRIN_RELEASE_PUBLIC_KEY;
+}
+
+UpdateSettings UpdateSettings::load(const std::filesystem::path& programFolder) {
+    const auto ini = text::IniFile::load(settingsFile(programFolder));
+    UpdateSettings s;
+    s.address = ini.value(kSettingsSection, "更新信息地址", "");
+    s.keySecret = ini.value(kSettingsSection, "信封密钥", kDefaultKeySecret);
+    s.separator = ini.value(kSettingsSection, "回复分隔符", kDefaultSeparator);
+    s.intervalMarker = ini.value(kSettingsSection, "间隔标记", kDefaultIntervalMarker);
+    s.releasePublicKey = ini.value(kSettingsSection, "发布公钥", "");
+    // An empty separator would make the whole reply one field; keep the default instead.
+    if (s.separator.empty()) s.separator = kDefaultSeparator;
+    return s;
+}
+
+std::string UpdateSettings::effectivePublicKey() const {
+    return releasePublicKey.empty() ? builtInPublicKey() : releasePublicKey;
+}
+
+std::vector<std::string> splitFields(std::string_view text, std::string_view separator) {
+    std::vector<std::string> fields;
+    if (separator.empty()) {
+        fields.emplace_back(text);
+        return fields;
+    }
+    std::size_t pos = 0;
+    for (std::size_t next; (next = text.find(separator, pos)) != std::string_view::npos;
+         pos = next + separator.size())
+        fields.emplace_back(text.substr(pos, next - pos));
+    fields.emplace_back(text.substr(pos));
+    return fields;
+}
+
+std::optional<UpdateInfo> readReply(int status, std::string_view body, const UpdateSettings& settings,
+                                    std::string_view currentVersion) {
+    if (status != 200 || body.size() < kMinimumReplyBytes) return std::nullopt;
+    const std::string plain = decodeEnvelope(body, envelopeKey(settings.keySecret));
+    if (plain.empty()) return std::nullopt;
+    const auto fields = splitFields(plain, settings.separator);
+    if (fields.size() < kMinimumFields) return std::nullopt;
+
+    UpdateInfo info;
+    info.online = true;
+    info.currentVersion = currentVersion;
+    info.latestVersion = fields[1];
+    info.downloadAddress = fields[4];
+    info.notes = fields[5];
+    info.announcements = fields[6];
+    if (!settings.intervalMarker.empty())
+        info.tickerInterval = text::fieldBetween(fields[6], settings.intervalMarker, "!");
+    info.sha256 = fields[7];
+    info.length = fields[8];
+    info.signature = fields[9];
+    return info;
+}
+
+std::string notesForDisplay(std::string_view notes) {
+    std::string out;
+    for (std::size_t pos = 0;;) {
+        const auto next = notes.find("<p>", pos);
+        out += notes.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        if (next == std::string_view::npos) break;
+        out += "\r\n";
+        pos = next + 3;
+    }
+    return out;
+}
+
+}  // namespace tavrin::update

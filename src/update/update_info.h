@@ -1,0 +1,68 @@
+#pragma once
+// What the update check learns from the update server, and the settings it asks with.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::update {
+
+// Settings in dat/config.ini, section [更新]. The default address is empty: no request is made.
+struct UpdateSettings {
+    std::string address;           // 更新信息地址
+    std::string keySecret;         // 信封密钥: its MD5 is the envelope key
+    std::string separator;         // 回复分隔符: between the fields of the decoded reply
+    std::string intervalMarker;    // 间隔标记: right before the ticker interval in field 7
+    std::string releasePublicKey;  // 发布公钥: hex Ed25519 public key; empty: the built-in one
+
+    static UpdateSettings load(const std::filesystem::path& programFolder);
+    // The public key releases are checked against: the setting, else the one built into the program.
+    std::string effectivePublicKey() const;
+};
+
+inline constexpr const char* kSettingsSection = "更新";
+inline constexpr const char* kDefaultKeySecret = "tavrin-release-envelope";
+inline constexpr const char* kDefaultSeparator = "$#$";
+inline constexpr const char* kDefaultIntervalMarker = "间隔=";
+std::filesystem::path settingsFile(const std::filesystem::path& programFolder);
+// The release public key compiled in (empty when the build gave none).
+std::string builtInPublicKey();
+
+// A decoded reply needs this many fields.
+inline constexpr std::size_t kMinimumFields = 15;
+// Bodies shorter than this are refused before decoding.
+inline constexpr std::size_t kMinimumReplyBytes = 500;
+
+struct UpdateInfo {
+    bool online = false;
+    std::string currentVersion;
+    std::string latestVersion;    // field 2
+    std::string downloadAddress;  // field 5
+    std::string notes;            // field 6, "<p>" marks line breaks
+    std::string announcements;    // field 7
+    std::string tickerInterval;   // in field 7, after the interval marker up to the next "!"
+    std::string sha256;           // field 8: hex SHA-256 of the release file
+    std::string length;           // field 9: its length in bytes, decimal
+    std::string signature;        // field 10: hex Ed25519 signature, see signedText()
+};
+
+// Splits at every occurrence of the separator (an empty separator gives the whole text as one field).
+std::vector<std::string> splitFields(std::string_view text, std::string_view separator);
+
+// The release fields of an HTTP answer: nullopt unless the status is 200, the body has at least 500
+// bytes, the envelope decodes and the text splits into at least 15 fields. `currentVersion` is copied.
+std::optional<UpdateInfo> readReply(int status, std::string_view body, const UpdateSettings& settings,
+                                    std::string_view currentVersion);
+
+// Versions are compared as whole texts: "1.0" and "1.00" differ, and a lower server version counts too.
+inline bool versionDiffers(std::string_view current, std::string_view latest) {
+    return current != latest;
+}
+
+// Notes as shown: every "<p>" becomes CR LF.
+std::string notesForDisplay(std::string_view notes);
+
+}  // namespace tavrin::update

@@ -73,6 +73,17 @@ int main(int argc, char** argv) {
         shot.save(outDir + QStringLiteral("/page%1.png").arg(i));
     }
 
+    // Every page of the tools tab control.
+    for (int tab = 0; tab < window.form().count("vipjj"); ++tab) {
+        window.form().setCurrentIndex("vipjj", tab);
+        QApplication::processEvents();
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        window.screen()->grabWindow(0, 0, 0, 845, 561).save(outDir + QStringLiteral("/tools%1.png").arg(tab));
+    }
+    window.form().setCurrentIndex("vipjj", 0);
+
     // The ticker showing a red announcement, then a dropped skin on two pages.
     window.ticker().show({"新版本 1.1 已发布，点击查看更新内容", "https://www.tavrin.app/news", 255});
     window.dropSkin(makeSkin(folder.path()).toStdString());

@@ -42,43 +42,43 @@ ui::Layout textToolPagesLayout() {
     std::vector<std::string> strengths = passwordStrengthNames();
     return {
         // Site cloner (withdrawn): only its message is left.
-        {Kind::ScrollBox, "克隆状态", p1, 8, 8, 756, 266},
-        {Kind::Panel, "no21", p1, 8, 280, 756, 78, "网站地址"},
+        {Kind::ScrollBox, "克隆状态", p1, 8, 8, 756, 248},
+        {Kind::Panel, "no21", p1, 8, 262, 756, 74, "网站地址"},
         {Kind::Edit, "克隆网址", "no21", 14, 30, 500, 28, kCloneAddress},
         {Kind::Button, "克隆", "no21", 524, 29, 72, 30, "克隆"},
         {Kind::Button, "停止克隆", "no21", 604, 29, 72, 30, "停止"},
         {Kind::Label, "克隆信息", "no21", 686, 30, 64, 28, "未开始"},
 
         // Transcoding by drop, and Simplified/Traditional conversion.
-        {Kind::Panel, "no22", p2, 8, 6, 756, 352, "文件转码"},
+        {Kind::Panel, "no22", p2, 8, 6, 756, 332, "文件转码"},
         {Kind::Frame, "转码方向", "no22", 14, 24, 420, 26},
         {Kind::Radio, "gbktoutf", "转码方向", 0, 0, 140, 26, "GBK to UTF-8"},
         {Kind::Radio, "utftogbk", "转码方向", 150, 0, 140, 26, "UTF-8 to GBK", {}, true},
         {Kind::Label, "xx1", "no22", 14, 54, 728, 22,
          "拖动要转码的文件在此界面即可进行文件转码！下面的功能是简体和繁体文本之间的转换！"},
-        {Kind::ScrollBox, "转换前文本", "no22", 14, 80, 728, 116, "这里输入要转换的文本"},
-        {Kind::Frame, "简繁方向", "no22", 14, 202, 420, 26},
+        {Kind::ScrollBox, "转换前文本", "no22", 14, 80, 728, 106, "这里输入要转换的文本"},
+        {Kind::Frame, "简繁方向", "no22", 14, 192, 420, 26},
         {Kind::Radio, "简体到繁体", "简繁方向", 0, 0, 120, 26, "简体转繁体"},
         {Kind::Radio, "繁体到简体", "简繁方向", 130, 0, 120, 26, "繁体转简体"},
-        {Kind::ScrollBox, "转换后文本", "no22", 14, 232, 728, 110},
+        {Kind::ScrollBox, "转换后文本", "no22", 14, 222, 728, 100},
 
         // Passwords.
-        {Kind::Panel, "no23", p3, 8, 6, 756, 352, "生成随机密码"},
+        {Kind::Panel, "no23", p3, 8, 6, 756, 332, "生成随机密码"},
         {Kind::Label, "密码强度标签", "no23", 16, 30, 100, 28, "密码强度选择："},
         {Kind::Combo, "随机密码强度", "no23", 116, 30, 250, 28, {}, strengths},
         {Kind::Label, "密码长度标签", "no23", 392, 30, 72, 28, "密码长度："},
         {Kind::IntEdit, "随机密码长度", "no23", 464, 30, 80, 28, std::to_string(kDefaultPasswordLength)},
         {Kind::Label, "密码复制提示", "no23", 560, 30, 184, 28, "生成的密码会同时复制到剪贴板"},
-        {Kind::ScrollBox, "随机密码显示", "no23", 16, 70, 724, 270},
+        {Kind::ScrollBox, "随机密码显示", "no23", 16, 70, 724, 250},
 
         // Article rewriter (withdrawn).
-        {Kind::Panel, "no24", p4, 8, 6, 756, 352, "文章伪原创"},
-        {Kind::ScrollBox, "原始文章", "no24", 14, 26, 360, 280},
-        {Kind::ScrollBox, "伪原创文章", "no24", 382, 26, 360, 280},
-        {Kind::Radio, "在线伪原创", "no24", 14, 314, 110, 28, "在线伪原创"},
-        {Kind::Radio, "本地伪原创", "no24", 130, 314, 110, 28, "本地伪原创", {}, true},
-        {Kind::Button, "生成伪原创", "no24", 562, 313, 84, 30, "生成"},
-        {Kind::Button, "编辑词库", "no24", 656, 313, 86, 30, "编辑词库"},
+        {Kind::Panel, "no24", p4, 8, 6, 756, 332, "文章伪原创"},
+        {Kind::ScrollBox, "原始文章", "no24", 14, 26, 360, 262},
+        {Kind::ScrollBox, "伪原创文章", "no24", 382, 26, 360, 262},
+        {Kind::Radio, "在线伪原创", "no24", 14, 294, 110, 28, "在线伪原创"},
+        {Kind::Radio, "本地伪原创", "no24", 130, 294, 110, 28, "本地伪原创", {}, true},
+        {Kind::Button, "生成伪原创", "no24", 562, 293, 84, 30, "生成"},
+        {Kind::Button, "编辑词库", "no24", 656, 293, 86, 30, "编辑词库"},
     };
 }
 

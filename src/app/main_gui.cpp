@@ -4,6 +4,7 @@
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
 #include "shell/shell_platform.h"
+#include "update/qt/update_check.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,6 +14,13 @@ int main(int argc, char** argv) {
     tavrin::shell::MainWindow window(platform, tavrin::shell::programFolder());
     platform.setOwner(&window);
     window.show();
+    // The window is up: the update check starts on its own thread.
+    tavrin::update::UpdateCheck check(
+        window, platform,
+        {tavrin::shell::programFolder(), app.applicationFilePath().toStdString(), {}, [&platform] {
+             return &platform.dialogPack().get();
+         }});
+    check.start();
     app.exec();
     window.closeProgram();
     return 0;

@@ -83,6 +83,43 @@ bool inRange(unsigned char b, unsigned char lo, unsigned char hi) {
 
 }  // namespace
 
+StreamConverter::StreamConverter(Direction direction)
+    : m_cd(direction == Direction::Utf8ToGb18030 ? iconv_open("GB18030", "UTF-8")
+                                                 : iconv_open("UTF-8", "GB18030")) {}
+
+StreamConverter::~StreamConverter() {
+    if (m_cd != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+std::size_t StreamConverter::convert(std::string_view in, std::string& out, bool last, bool& invalid) {
+    invalid = false;
+    if (m_cd == reinterpret_cast<void*>(-1)) {
+        invalid = !in.empty();
+        return 0;
+    }
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    std::size_t used = out.size();
+    out.resize(used + in.size() * 2 +
+               16);  // GB18030 -> UTF-8 grows by at most half; UTF-8 -> GB18030 shrinks
+    for (;;) {
+        char* outPtr = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t rc = iconv(static_cast<iconv_t>(m_cd), &inPtr, &inLeft, &outPtr, &outLeft);
+        used = static_cast<std::size_t>(outPtr - out.data());
+        if (rc != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ: invalid here; EINVAL: cut off by the end of the piece.
+        invalid = errno == EILSEQ || last;
+        break;
+    }
+    out.resize(used);
+    return in.size() - inLeft;
+}
+
 ConvertResult utf8ToGb18030Checked(std::string_view utf8) {
     return convert(toGbConverter(), utf8);
 }

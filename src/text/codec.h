@@ -28,6 +28,25 @@ std::optional<std::string> gb18030ToUtf8(std::string_view gb);
 // Never fails: each byte that does not start a valid GB18030 character becomes U+FFFD.
 std::string gb18030ToUtf8Lossy(std::string_view gb);
 
+// Converts a long text piece by piece with a constant amount of memory (whole files).
+class StreamConverter {
+public:
+    enum class Direction { Utf8ToGb18030, Gb18030ToUtf8 };
+    explicit StreamConverter(Direction direction);
+    ~StreamConverter();
+    StreamConverter(const StreamConverter&) = delete;
+    StreamConverter& operator=(const StreamConverter&) = delete;
+
+    // Converts the whole characters of `in`, appending to `out`, and returns how many bytes of `in` it used.
+    // It stops early at a sequence that is cut off by the end of `in` (pass it again with more bytes) or
+    // that is invalid (`invalid` is set; it starts at the returned offset). With `last`, a cut-off
+    // sequence counts as invalid.
+    std::size_t convert(std::string_view in, std::string& out, bool last, bool& invalid);
+
+private:
+    void* m_cd;
+};
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 

@@ -105,18 +105,13 @@ int runTranscodeVerb(const CliArgs& args, CliContext& ctx) {
         ctx.err << "tavrin-cli: OUT must not be IN: " << out.string() << "\n";
         return kUsageError;
     }
-    std::string bytes;
-    if (const std::string error = readWholeFile(in, bytes); !error.empty()) {
-        ctx.err << "tavrin-cli: " << error << "\n";
-        return kFailure;
-    }
-    const TranscodeResult result = transcode(bytes, direction);
-    if (!result.ok()) {
+    const FileTranscodeResult result = transcodeFile(in, out, direction);
+    if (result.badOffset) {
         ctx.err << "tavrin-cli: " << transcodeFailureMessage(direction, *result.badOffset) << "\n";
         return kFailure;
     }
-    if (const std::string error = writeFileAtomically(out, result.bytes); !error.empty()) {
-        ctx.err << "tavrin-cli: " << error << "\n";
+    if (!result.error.empty()) {
+        ctx.err << "tavrin-cli: " << result.error << "\n";
         return kFailure;
     }
     return 0;

@@ -22,7 +22,7 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool matchesAt(const std::string& text, std::size_t pos, std::string_view lowerFrom) {
+bool matchesAt(std::string_view text, std::size_t pos, std::string_view lowerFrom) {
     if (text.size() - pos < lowerFrom.size()) return false;
     for (std::size_t k = 0; k < lowerFrom.size(); ++k)
         if (lowerAscii(text[pos + k]) != lowerFrom[k]) return false;
@@ -47,13 +47,18 @@ bool writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string replaceAsciiIgnoringCase(std::string text, std::initializer_list<AsciiReplacement> replacements,
-                                     bool gbText) {
-    std::string out;
-    bool replaced = false;
-    std::size_t done = 0, pos = 0;
+namespace {
+
+// Replaces in text[0, n) and appends the result to `out`. Without `last`, it stops where a pattern could
+// still run on into the next piece (always at a character start) and returns how far it got.
+std::size_t replaceInto(std::string_view text, std::initializer_list<AsciiReplacement> replacements,
+                        bool gbText, bool last, std::string& out) {
+    std::size_t longest = 0;
+    for (const AsciiReplacement& r : replacements) longest = std::max(longest, r.from.size());
     const std::size_t n = text.size();
-    while (pos < n) {
+    const std::size_t stop = last ? n : (n >= longest ? n - longest + 1 : 0);
+    std::size_t done = 0, pos = 0;
+    while (pos < stop) {
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x80) {
             pos += gbText ? text::gbCharLength(text, pos) : 1;
@@ -70,15 +75,23 @@ std::string replaceAsciiIgnoringCase(std::string text, std::initializer_list<Asc
             ++pos;
             continue;
         }
-        if (!replaced) out.reserve(n + n / 16);
-        replaced = true;
         out.append(text, done, pos - done);
         out.append(hit->to);
         pos += hit->from.size();
         done = pos;
     }
-    if (!replaced) return text;  // the common case: no copy at all
-    out.append(text, done, n - done);
+    const std::size_t end = std::min(pos, n);
+    out.append(text, done, end - done);
+    return end;
+}
+
+}  // namespace
+
+std::string replaceAsciiIgnoringCase(std::string text, std::initializer_list<AsciiReplacement> replacements,
+                                     bool gbText) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    replaceInto(text, replacements, gbText, true, out);
     return out;
 }
 
@@ -148,29 +161,151 @@ std::string readWholeFile(const fs::path& path, std::string& bytes) {
     return failure;
 }
 
-std::string writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    const fs::path tmp = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(counter.fetch_add(1)));
+}  // namespace tavrin::texttools
+
+namespace tavrin::texttools {
+
+namespace {
+
+// A temporary file beside the target, renamed over it once complete.
+class AtomicFile {
+public:
+    explicit AtomicFile(const fs::path& target) : m_target(target) {
+        static std::atomic<unsigned> counter{0};
+        m_dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        m_tmp = m_dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(counter.fetch_add(1)));
+        struct stat st {};
+        const bool existed = ::stat(target.c_str(), &st) == 0;
+        m_fd = ::open(m_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            m_error = errnoText("无法创建", m_tmp);
+        else if (existed && ::fchmod(m_fd, st.st_mode & 07777) != 0)
+            m_error = errnoText("无法设置权限", m_tmp);
+    }
+    ~AtomicFile() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_committed) ::unlink(m_tmp.c_str());
+    }
+    const std::string& error() const { return m_error; }
+    bool write(std::string_view bytes) {
+        if (m_error.empty() && !writeAll(m_fd, bytes)) m_error = errnoText("无法写入", m_tmp);
+        return m_error.empty();
+    }
+    // Flush, close and put in place; the target is never seen empty or half-written.
+    std::string commit() {
+        if (m_error.empty() && ::fsync(m_fd) != 0) m_error = errnoText("无法写入", m_tmp);
+        if (::close(m_fd) != 0 && m_error.empty()) m_error = errnoText("无法写入", m_tmp);
+        m_fd = -1;
+        if (m_error.empty() && ::rename(m_tmp.c_str(), m_target.c_str()) != 0)
+            m_error = errnoText("无法替换", m_target);
+        if (!m_error.empty()) return m_error;
+        m_committed = true;
+        if (const int dirFd = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return {};
+    }
+
+private:
+    fs::path m_target, m_dir, m_tmp;
+    int m_fd = -1;
+    bool m_committed = false;
+    std::string m_error;
+};
+
+constexpr std::size_t kPiece = 1 << 20;
+
+// Streams `in` through the conversion and the charset-name replacement into `sink` (null: check only).
+FileTranscodeResult streamTranscode(const fs::path& in, TranscodeDirection direction, AtomicFile* sink) {
+    FileTranscodeResult result;
+    const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errnoText("无法打开", in);
+        return result;
+    }
     struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errnoText("无法创建", tmp);
-    std::string failure;
-    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) failure = errnoText("无法设置权限", tmp);
-    if (failure.empty() && (!writeAll(fd, bytes) || ::fsync(fd) != 0)) failure = errnoText("无法写入", tmp);
-    if (::close(fd) != 0 && failure.empty()) failure = errnoText("无法写入", tmp);
-    if (failure.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) failure = errnoText("无法替换", path);
-    if (!failure.empty()) {
-        ::unlink(tmp.c_str());
-        return failure;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        result.error = "不是文件：" + in.string();
+        return result;
     }
-    if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    const bool toUtf8 = direction == TranscodeDirection::GbkToUtf8;
+    text::StreamConverter converter(toUtf8 ? text::StreamConverter::Direction::Gb18030ToUtf8
+                                           : text::StreamConverter::Direction::Utf8ToGb18030);
+    const std::initializer_list<AsciiReplacement> gbkNames = {{"gbk", "utf-8"}, {"gb2312", "utf-8"}};
+    const std::initializer_list<AsciiReplacement> utf8Name = {{"utf-8", "gbk"}};
+
+    std::string input;           // bytes read and not yet converted
+    std::string converted;       // converted text not yet replaced
+    std::string output;          // text ready to be written
+    std::size_t fileOffset = 0;  // file offset of input[0]
+    bool atStart = true, sawZero = false, atEnd = false;
+    input.reserve(kPiece + 16);
+    while (!atEnd) {
+        // Read the next piece; the text ends at the file's end or its first zero byte.
+        const std::size_t have = input.size();
+        input.resize(have + kPiece);
+        ssize_t got;
+        do got = ::read(fd, input.data() + have, kPiece);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            result.error = errnoText("无法读取", in);
+            break;
+        }
+        input.resize(have + static_cast<std::size_t>(got));
+        if (const auto zero = input.find('\0', have); zero != std::string::npos) {
+            input.resize(zero);
+            sawZero = true;
+        }
+        atEnd = got == 0 || sawZero;
+        std::size_t skip = 0;
+        if (atStart && !toUtf8) {
+            if (input.size() < kUtf8Bom.size() && !atEnd) continue;  // too short to tell yet
+            if (std::string_view(input).substr(0, kUtf8Bom.size()) == kUtf8Bom) skip = kUtf8Bom.size();
+        }
+        atStart = false;
+        bool invalid = false;
+        const std::size_t used =
+            skip + converter.convert(std::string_view(input).substr(skip), converted, atEnd, invalid);
+        if (invalid) {
+            result.badOffset = fileOffset + used;
+            break;
+        }
+        input.erase(0, used);
+        fileOffset += used;
+        const std::size_t replaced =
+            replaceInto(converted, toUtf8 ? gbkNames : utf8Name, !toUtf8, atEnd, output);
+        converted.erase(0, replaced);
+        if (sink && !sink->write(output)) break;
+        output.clear();
     }
-    return {};
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+FileTranscodeResult checkTranscodable(const fs::path& in, TranscodeDirection direction) {
+    return streamTranscode(in, direction, nullptr);
+}
+
+FileTranscodeResult transcodeFile(const fs::path& in, const fs::path& out, TranscodeDirection direction) {
+    AtomicFile sink(out);
+    if (!sink.error().empty()) return {sink.error(), std::nullopt};
+    FileTranscodeResult result = streamTranscode(in, direction, &sink);
+    if (!result.ok()) return result;  // the temporary file goes; the target is untouched
+    if (!sink.error().empty()) return {sink.error(), std::nullopt};
+    result.error = sink.commit();
+    return result;
+}
+
+std::string writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    AtomicFile file(path);
+    if (!file.error().empty()) return file.error();
+    file.write(bytes);
+    return file.commit();
 }
 
 }  // namespace tavrin::texttools

@@ -39,6 +39,20 @@ std::string replaceAsciiIgnoringCase(std::string text, std::initializer_list<Asc
 // The message shown when a file cannot be converted.
 std::string transcodeFailureMessage(TranscodeDirection direction, std::size_t badOffset);
 
+struct FileTranscodeResult {
+    std::string error;                     // reading or writing failed: the message
+    std::optional<std::size_t> badOffset;  // the file cannot be converted: offset of the first bad byte
+
+    bool ok() const { return error.empty() && !badOffset; }
+};
+
+// The same transcoding from file to file, in pieces, so a file of any size needs little memory. `out` is
+// written through a temporary file renamed over it, and only when the whole file converted.
+FileTranscodeResult transcodeFile(const std::filesystem::path& in, const std::filesystem::path& out,
+                                  TranscodeDirection direction);
+// Only whether the file converts, without writing anything.
+FileTranscodeResult checkTranscodable(const std::filesystem::path& in, TranscodeDirection direction);
+
 // Whole-file reading, and writing through a temporary file renamed over the target, so the target is never
 // left empty or half-written. Both return an error text on failure, empty on success.
 std::string readWholeFile(const std::filesystem::path& path, std::string& bytes);

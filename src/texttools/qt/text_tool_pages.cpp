@@ -91,24 +91,23 @@ void transcodeDroppedFiles(ui::Form& form, ui::Platform& platform,
     const auto direction =
         form.checked("gbktoutf") ? TranscodeDirection::GbkToUtf8 : TranscodeDirection::Utf8ToGbk;
     for (const auto& file : files) {
-        std::string bytes;
-        if (std::string error = readWholeFile(file, bytes); !error.empty()) {
-            platform.showMessage("", error);
-            continue;
-        }
+        // Checked before the dialog, so nobody picks a place for a file that cannot be converted.
         platform.setWaitCursor(true);
-        const TranscodeResult result = transcode(bytes, direction);
+        FileTranscodeResult result = checkTranscodable(file, direction);
         platform.setWaitCursor(false);
-        if (!result.ok()) {
+        if (result.ok()) {
+            const std::filesystem::path target =
+                platform.saveFileDialog("保存转码", file.filename(), {{"所有文件", "*"}});
+            if (target.empty()) continue;  // cancelled: nothing is written
+            platform.setWaitCursor(true);
+            result = transcodeFile(file, target, direction);
+            platform.setWaitCursor(false);
+        }
+        if (result.badOffset)
             platform.showMessage(
                 "", file.filename().string() + "：" + transcodeFailureMessage(direction, *result.badOffset));
-            continue;
-        }
-        const std::filesystem::path target =
-            platform.saveFileDialog("保存转码", file.filename(), {{"所有文件", "*"}});
-        if (target.empty()) continue;  // cancelled: nothing is written
-        if (std::string error = writeFileAtomically(target, result.bytes); !error.empty())
-            platform.showMessage("", error);
+        else if (!result.error.empty())
+            platform.showMessage("", result.error);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "text/atomic_file.h"
 #include "text/codec.h"
 #include "text/numbers.h"
 
@@ -139,62 +140,11 @@ ReadStatus readFile(const fs::path& path, std::string& out) {
     return ReadStatus::Ok;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes through a temporary file in the same folder and renames it over the target, so readers see the
-// old file or the new one, never a part.
+// Readers see the old file or the new one, never a part.
 bool writeAtomically(const fs::path& target, std::string_view data, std::string* error) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                "-" + std::to_string(counter.fetch_add(1)));
-
-    struct stat st {};
-    const bool existed = ::stat(target.c_str(), &st) == 0;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        setError(error, errnoText("cannot create", tmp));
-        return false;
-    }
-    bool ok = true;
-    std::string failure;
-    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
-        ok = false;
-        failure = errnoText("cannot set the mode of", tmp);
-    }
-    if (ok && (!writeAll(fd, data) || ::fsync(fd) != 0)) {
-        ok = false;
-        failure = errnoText("cannot write", tmp);
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errnoText("cannot write", tmp);
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        failure = errnoText("cannot replace", target);
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        setError(error, failure);
-        return false;
-    }
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    const std::string failure = writeFileAtomically(target, data);
+    if (!failure.empty()) setError(error, failure);
+    return failure.empty();
 }
 
 bool hasLineBreak(std::string_view s) {

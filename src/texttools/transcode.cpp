@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/atomic_file.h"
 #include "text/codec.h"
 
 namespace tavrin::texttools {
@@ -31,18 +32,6 @@ bool matchesAt(std::string_view text, std::size_t pos, std::string_view lowerFro
 
 std::string errnoText(const char* what, const fs::path& path) {
     return std::string(what) + " " + path.string() + "：" + std::strerror(errno);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -167,58 +156,11 @@ namespace tavrin::texttools {
 
 namespace {
 
-// A temporary file beside the target, renamed over it once complete.
-class AtomicFile {
-public:
-    explicit AtomicFile(const fs::path& target) : m_target(target) {
-        static std::atomic<unsigned> counter{0};
-        m_dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        m_tmp = m_dir / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(counter.fetch_add(1)));
-        struct stat st {};
-        const bool existed = ::stat(target.c_str(), &st) == 0;
-        m_fd = ::open(m_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0)
-            m_error = errnoText("无法创建", m_tmp);
-        else if (existed && ::fchmod(m_fd, st.st_mode & 07777) != 0)
-            m_error = errnoText("无法设置权限", m_tmp);
-    }
-    ~AtomicFile() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (!m_committed) ::unlink(m_tmp.c_str());
-    }
-    const std::string& error() const { return m_error; }
-    bool write(std::string_view bytes) {
-        if (m_error.empty() && !writeAll(m_fd, bytes)) m_error = errnoText("无法写入", m_tmp);
-        return m_error.empty();
-    }
-    // Flush, close and put in place; the target is never seen empty or half-written.
-    std::string commit() {
-        if (m_error.empty() && ::fsync(m_fd) != 0) m_error = errnoText("无法写入", m_tmp);
-        if (::close(m_fd) != 0 && m_error.empty()) m_error = errnoText("无法写入", m_tmp);
-        m_fd = -1;
-        if (m_error.empty() && ::rename(m_tmp.c_str(), m_target.c_str()) != 0)
-            m_error = errnoText("无法替换", m_target);
-        if (!m_error.empty()) return m_error;
-        m_committed = true;
-        if (const int dirFd = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-        return {};
-    }
-
-private:
-    fs::path m_target, m_dir, m_tmp;
-    int m_fd = -1;
-    bool m_committed = false;
-    std::string m_error;
-};
-
 constexpr std::size_t kPiece = 1 << 20;
 
 // Streams `in` through the conversion and the charset-name replacement into `sink` (null: check only).
-FileTranscodeResult streamTranscode(const fs::path& in, TranscodeDirection direction, AtomicFile* sink) {
+FileTranscodeResult streamTranscode(const fs::path& in, TranscodeDirection direction,
+                                    text::AtomicFile* sink) {
     FileTranscodeResult result;
     const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -292,20 +234,13 @@ FileTranscodeResult checkTranscodable(const fs::path& in, TranscodeDirection dir
 }
 
 FileTranscodeResult transcodeFile(const fs::path& in, const fs::path& out, TranscodeDirection direction) {
-    AtomicFile sink(out);
+    text::AtomicFile sink(out);
     if (!sink.error().empty()) return {sink.error(), std::nullopt};
     FileTranscodeResult result = streamTranscode(in, direction, &sink);
     if (!result.ok()) return result;  // the temporary file goes; the target is untouched
     if (!sink.error().empty()) return {sink.error(), std::nullopt};
     result.error = sink.commit();
     return result;
-}
-
-std::string writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    AtomicFile file(path);
-    if (!file.error().empty()) return file.error();
-    file.write(bytes);
-    return file.commit();
 }
 
 }  // namespace tavrin::texttools

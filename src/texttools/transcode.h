@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/atomic_file.h"
+
 namespace tavrin::texttools {
 
 enum class TranscodeDirection { GbkToUtf8, Utf8ToGbk };
@@ -56,6 +58,6 @@ FileTranscodeResult checkTranscodable(const std::filesystem::path& in, Transcode
 // Whole-file reading, and writing through a temporary file renamed over the target, so the target is never
 // left empty or half-written. Both return an error text on failure, empty on success.
 std::string readWholeFile(const std::filesystem::path& path, std::string& bytes);
-std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+using text::writeFileAtomically;
 
 }  // namespace tavrin::texttools

@@ -30,14 +30,14 @@ Form::Form(QWidget* root) : m_root(root) {
 }
 
 void Form::build(const Layout& layout) {
-    for (const auto& spec : layout) add(spec);
+    for (const auto& row : layout) add(row);
 }
 
-QWidget* Form::add(const ControlSpec& spec) {
-    QWidget* parent = spec.parent.empty() ? m_root : widget(spec.parent);
-    const QString text = qs(spec.text);
+QWidget* Form::add(const ControlSpec& row) {
+    QWidget* parent = row.parent.empty() ? m_root : widget(row.parent);
+    const QString text = qs(row.text);
     QWidget* w = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
         case Kind::Panel:
             w = new QGroupBox(text, parent);
             break;
@@ -55,20 +55,20 @@ QWidget* Form::add(const ControlSpec& spec) {
             break;
         case Kind::Radio: {
             auto* r = new QRadioButton(text, parent);
-            r->setChecked(spec.checked);
+            r->setChecked(row.checked);
             w = r;
             break;
         }
         case Kind::Check: {
             auto* c = new QCheckBox(text, parent);
-            c->setChecked(spec.checked);
+            c->setChecked(row.checked);
             w = c;
             break;
         }
         case Kind::Edit:
         case Kind::IntEdit: {
             auto* e = new QLineEdit(text, parent);
-            if (spec.kind == Kind::IntEdit) {
+            if (row.kind == Kind::IntEdit) {
                 static const QRegularExpression digits(QStringLiteral("[0-9]*"));
                 e->setValidator(new QRegularExpressionValidator(digits, e));
             }
@@ -78,8 +78,8 @@ QWidget* Form::add(const ControlSpec& spec) {
         case Kind::OutputBox:
         case Kind::ScrollBox: {
             auto* b = new OutputBox(parent);
-            b->setExactText(spec.text);
-            b->setVerticalScrollBarPolicy(spec.kind == Kind::ScrollBox ? Qt::ScrollBarAlwaysOn
+            b->setExactText(row.text);
+            b->setVerticalScrollBarPolicy(row.kind == Kind::ScrollBox ? Qt::ScrollBarAlwaysOn
                                                                        : Qt::ScrollBarAlwaysOff);
             b->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             b->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -88,8 +88,8 @@ QWidget* Form::add(const ControlSpec& spec) {
         }
         case Kind::Combo: {
             auto* c = new QComboBox(parent);
-            for (const auto& item : spec.items) c->addItem(qs(item));
-            c->setCurrentIndex(spec.items.empty() ? -1 : 0);
+            for (const auto& item : row.items) c->addItem(qs(item));
+            c->setCurrentIndex(row.items.empty() ? -1 : 0);
             w = c;
             break;
         }
@@ -106,7 +106,7 @@ QWidget* Form::add(const ControlSpec& spec) {
             else if (auto* tabs = qobject_cast<QTabWidget*>(parent))
                 tabs->addTab(w, text);
             else
-                throw UnknownControl(spec.parent + " (not a page host)");
+                throw UnknownControl(row.parent + " (not a page host)");
             break;
         }
         case Kind::Picture: {
@@ -125,17 +125,17 @@ QWidget* Form::add(const ControlSpec& spec) {
             w = new QWidget(parent);
             break;
     }
-    if (spec.kind != Kind::Page) w->setGeometry(spec.x, spec.y, spec.w, spec.h);
-    if (spec.compact) {
+    if (row.kind != Kind::Page) w->setGeometry(row.x, row.y, row.w, row.h);
+    if (row.compact) {
         QFont f = w->font();
         f.setPixelSize(kCompactFontPx);
         w->setFont(f);
         w->setStyleSheet(QStringLiteral("spacing: 2px;"));
     }
-    if (!spec.name.empty()) {
-        w->setObjectName(qs(spec.name));
+    if (!row.name.empty()) {
+        w->setObjectName(qs(row.name));
         m_widgets.insert(w->objectName(), w);
-        m_kinds.insert(w->objectName(), spec.kind);
+        m_kinds.insert(w->objectName(), row.kind);
     }
     return w;
 }

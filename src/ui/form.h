@@ -24,7 +24,7 @@ public:
     explicit Form(QWidget* root);
 
     void build(const Layout& layout);
-    QWidget* add(const ControlSpec& spec);
+    QWidget* add(const ControlSpec& row);
     void registerWidget(QWidget* w);  // a widget created by hand, registered by its objectName
 
     bool has(std::string_view name) const;

@@ -520,8 +520,8 @@ void clearHomePage(ui::Form& f) {
 
 int tagPageOfControl(std::string_view control, const QFontMetrics& metrics) {
     for (int page = 0; page < 5; ++page)
-        for (const auto& spec : tagPageLayout(page, "page", metrics))
-            if (spec.name == control) return page;
+        for (const auto& row : tagPageLayout(page, "page", metrics))
+            if (row.name == control) return page;
     return -1;
 }
 

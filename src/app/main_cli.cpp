@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tavrin::shell::applyAppStyle(app);
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::ios::sync_with_stdio(true);
+    std::ios::sync_with_stdio(false);  // only the streams are used; large texts pass through faster
     tavrin::CliContext ctx{std::cin, std::cout, std::cerr, tavrin::shell::programFolder()};
     return tavrin::shell::runCli(args, ctx);
 }

@@ -21,7 +21,8 @@ constexpr int kUsageError = 2;
 const char* const kConvertHelp =
     "usage: tavrin-cli convert s2t|t2s\n"
     "Converts UTF-8 text from stdin between Simplified (s) and Traditional (t) Chinese characters and\n"
-    "writes it to stdout. Characters without a counterpart, and everything outside GBK, pass unchanged.\n";
+    "writes it to stdout. Characters without a counterpart, and everything outside GBK, pass unchanged.\n"
+    "Input that is not UTF-8 stops the conversion at its first bad byte (exit status 1).\n";
 
 const char* const kTranscodeHelp =
     "usage: tavrin-cli transcode gbk2utf8|utf82gbk IN OUT\n"
@@ -50,14 +51,6 @@ std::optional<int> parseCount(const std::string& s) {
     return value;
 }
 
-std::string readAll(std::istream& in) {
-    std::string text;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    return text;
-}
-
 bool sameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     if (fs::exists(b, ec) && fs::equivalent(a, b, ec)) return true;
@@ -77,14 +70,39 @@ int runConvertVerb(const CliArgs& args, CliContext& ctx) {
     }
     const auto direction = args[0] == "s2t" ? ScriptDirection::SimplifiedToTraditional
                                             : ScriptDirection::TraditionalToSimplified;
-    const std::string input = readAll(ctx.in);
-    std::size_t bad = 0;
-    const auto converted = convertText(input, direction, &bad);
-    if (!converted) {
-        ctx.err << "tavrin-cli: the input is not valid UTF-8 (byte " << bad << ")\n";
-        return kFailure;
+    // In pieces of whole characters, so a text of any size needs little memory.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string piece;
+    std::size_t offset = 0;  // of piece[0] in the input
+    for (bool last = false; !last;) {
+        const std::size_t kept = piece.size();
+        piece.resize(kept + kPiece);
+        ctx.in.read(piece.data() + kept, static_cast<std::streamsize>(kPiece));
+        piece.resize(kept + static_cast<std::size_t>(ctx.in.gcount()));
+        last = !ctx.in;
+        // A character cut off by the end of the piece waits for the next one.
+        std::size_t whole = piece.size();
+        if (!last)
+            for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+                const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
+                if (byte < 0x80) break;
+                if (byte >= 0xC0) {
+                    const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                    if (need > back) whole = piece.size() - back;
+                    break;
+                }
+            }
+        std::size_t bad = 0;
+        const auto converted = convertText(std::string_view(piece).substr(0, whole), direction, &bad);
+        if (!converted) {
+            ctx.out.flush();
+            ctx.err << "tavrin-cli: the input is not valid UTF-8 (byte " << offset + bad << ")\n";
+            return kFailure;
+        }
+        ctx.out.write(converted->data(), static_cast<std::streamsize>(converted->size()));
+        piece.erase(0, whole);
+        offset += whole;
     }
-    ctx.out.write(converted->data(), static_cast<std::streamsize>(converted->size()));
     ctx.out.flush();
     return 0;
 }

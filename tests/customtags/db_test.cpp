@@ -110,7 +110,9 @@ TEST_F(DbTest, ArgumentChecksStoreTheirMessageAndChangeNothing) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.call()) << c.what;
-        if (c.message) EXPECT_EQ(rs.lastErrorText(), c.message) << c.what;
+        if (c.message) {
+            EXPECT_EQ(rs.lastErrorText(), c.message) << c.what;
+        }
         EXPECT_EQ(rs.getIntByName("id"), 2) << c.what << ": the position moved";
     }
     EXPECT_TRUE(rs.fieldIsEmpty(std::nullopt));  // true on every failure

@@ -184,6 +184,16 @@ TEST(TextToolsCliTest, ConvertsStdinToStdout) {
     r = runVerb(runConvertVerb, {"t2s"}, "bad \xFF");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
+    // Long input goes in pieces: a character across a piece boundary, a bad byte beyond the first piece.
+    for (std::size_t shift : {1, 2}) {
+        const std::string pad((1 << 20) - shift, 'a');
+        r = runVerb(runConvertVerb, {"s2t"}, pad + "发展");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == pad + "發展");
+    }
+    r = runVerb(runConvertVerb, {"s2t"}, std::string((1 << 20) + 5, 'a') + "\xFF");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::to_string((1 << 20) + 5)), std::string::npos);
     EXPECT_EQ(runVerb(runConvertVerb, {"s2x"}).status, 2);
     EXPECT_EQ(runVerb(runConvertVerb, {"-h"}).status, 0);
 }

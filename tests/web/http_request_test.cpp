@@ -69,7 +69,9 @@ TEST(HttpRequest, CompletesTheDefaultHeadersAndSendsThemWithEveryMethod) {
         std::erase_if(lines, [](const std::string& l) { return l.starts_with("Content-Length:"); });
         EXPECT_EQ(lines, expected) << c.method;
         EXPECT_EQ(r.body, c.body);
-        if (c.method == 1) EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
+        if (c.method == 1) {
+            EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
+        }
     }
 }
 

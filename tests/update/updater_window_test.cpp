@@ -267,7 +267,7 @@ private slots:
     }
 
     void serverDownLeavesTheWindowWithTheBuiltInTicker() {
-        for (const std::string address :
+        for (const std::string& address :
              {"http://127.0.0.1:" + std::to_string(LocalServer::closedPort()) + "/info", std::string()}) {
             configure(address);
             const auto before = m_server->requests().size();

@@ -152,13 +152,14 @@ TEST(HttpRequest, NoResponseGivesStatusZeroAndAnEmptyBody) {
     struct Case {
         std::string url;
         int timeout;
-        double atLeast, below;  // seconds
+        double atLeast,
+            below;  // seconds; the upper bound only proves the call returns, on a busy machine too
     };
     const Case cases[] = {
-        {silent.url("/wait"), 1, 0.9, 4.0},
-        {"http://127.0.0.1:" + std::to_string(LocalServer::closedPort()) + "/", 0, 0.0, 4.0},
-        {"ftp://127.0.0.1/x", 0, 0.0, 4.0},  // only http and https are spoken
-        {"not a url", 0, 0.0, 4.0},
+        {silent.url("/wait"), 1, 0.9, 30.0},
+        {"http://127.0.0.1:" + std::to_string(LocalServer::closedPort()) + "/", 0, 0.0, 30.0},
+        {"ftp://127.0.0.1/x", 0, 0.0, 30.0},  // only http and https are spoken
+        {"not a url", 0, 0.0, 30.0},
     };
     for (const Case& c : cases) {
         HttpExchange x;

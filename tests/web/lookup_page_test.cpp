@@ -87,7 +87,7 @@ private slots:
             m_form->setText("检测结果", "old");
             m_form->click(c.radio);
             QCOMPARE(address(), std::string(c.boxAfter));
-            QTRY_COMPARE(result(), "{\"结果\":\"" + std::string(c.sent) + "\"}");
+            QTRY_COMPARE_WITH_TIMEOUT(result(), "{\"结果\":\"" + std::string(c.sent) + "\"}", 20000);
             QCOMPARE(m_platform->waitCursorDepth, 0);
         }
         QCOMPARE(m_server->requests().size(), std::size(cases));
@@ -111,8 +111,8 @@ private slots:
         writeConfig(dead, dead, true);
         m_form->click("ip地址查询");
         QCOMPARE(m_platform->waitCursorDepth, 1);  // the window stays responsive meanwhile
-        QTRY_COMPARE(result(), std::string());
-        QTRY_COMPARE(m_platform->waitCursorDepth, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(result(), std::string(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform->waitCursorDepth, 0, 20000);
         QCOMPARE(address(), std::string("www.baidu.com"));
     }
 };

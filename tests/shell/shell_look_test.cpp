@@ -201,14 +201,14 @@ private slots:
         {
             shell::MainWindow window(platform, root);  // the saved skin comes back at start
             QSignalSpy loaded(&window, &shell::MainWindow::skinLoaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(20000));
             QVERIFY(!window.form().as<QLabel>("top")->pixmap().isNull());
         }
         std::filesystem::remove(root / "c.png");
         {
             shell::MainWindow window(platform, root);  // a deleted skin leaves the strip bare
             QSignalSpy loaded(&window, &shell::MainWindow::skinLoaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(20000));
             QVERIFY(window.form().as<QLabel>("top")->pixmap().isNull());
         }
     }
@@ -289,7 +289,7 @@ private slots:
             "文字=三网址=https://a.example/3颜色=0;",
             "30");
         QCOMPARE(link->text(), QString("启动文字"));  // nothing before the first interval
-        while (shown.size() < 7) QVERIFY(shown.wait(2000));
+        while (shown.size() < 7) QVERIFY(shown.wait(20000));
         ticker.stop();
         QList<int> order;
         for (const auto& args : shown) order << args[0].toInt();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "text/atomic_file.h"
+
 namespace tavrin::update {
 
 namespace fs = std::filesystem;
@@ -41,27 +43,11 @@ bool writeUpdateRecord(const fs::path& programFolder, const std::tm& when, std::
                        std::string* error) {
     // The value runs over several lines, so writing just the key's line would leave the last update's
     // notes behind it; the file holds nothing else and is written whole, through a temporary file.
-    const fs::path file = programFolder / "更新记录.txt";
-    const fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "[用户更新记录]\r\n用户更新时间=" << updateRecordValue(when, notes) << "\r\n";
-        out.flush();
-        if (!out) {
-            if (error) *error = "无法写入 " + temp.string();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        if (error) *error = ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    const std::string failure = text::writeFileAtomically(
+        programFolder / "更新记录.txt",
+        "[用户更新记录]\r\n用户更新时间=" + updateRecordValue(when, notes) + "\r\n");
+    if (!failure.empty() && error) *error = failure;
+    return failure.empty();
 }
 
 bool replaceExecutable(const fs::path& executable, const fs::path& newFile, std::string* error) {

@@ -118,6 +118,18 @@ private slots:
         QVERIFY(form().checked("升序"));  // check boxes are left as they are
     }
 
+    void offPageButtonsAnswerTheirMnemonics() {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        form().click("选择样式一");
+        form().setText("显示结果", "x");
+        // A mnemonic animates the click, which lands a moment later.
+        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::AltModifier);  // 生成首页
+        QTRY_VERIFY_WITH_TIMEOUT(form().text("显示结果").rfind("{dede:arclist", 0) == 0, 20000);
+        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::AltModifier);  // 清空
+        QTRY_COMPARE_WITH_TIMEOUT(form().text("显示结果"), std::string(), 20000);
+    }
+
     void windowButtonsAndMenu() {
         form().click("反馈");
         QCOMPARE(m_platform->openedUrls.size(), size_t(1));

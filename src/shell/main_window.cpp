@@ -61,7 +61,7 @@ ui::Layout frameLayout() {
     const char* pages[] = {"首页标签", "系统标签", "列表页标签", "内容页标签", "其他标签", "辅助工具", ""};
     for (int i = 0; i < 7; ++i)
         l.push_back({Kind::Page, "bgpage" + std::to_string(i), "bg", 0, 0, 0, 0, pages[i]});
-    l.push_back({Kind::Tabs, "vipjj", "bgpage5", 4, 4, 778, 397});
+    l.push_back({Kind::Tabs, "vipjj", "bgpage5", 4, 4, 778, 389});
     const char* tools[] = {"自定义标签", "网站克隆",     "文件转码", "随机密码生成",
                            "文章伪原创", "文件批量更名", "网站相关", "更多功能开发中"};
     for (int i = 0; i < 8; ++i)

@@ -30,6 +30,7 @@
 #include "tags/qt/tag_pages.h"
 #include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
+#include "ui/tool_page.h"
 #include "ui/widgets.h"
 #include "web/qt/lookup_page.h"
 
@@ -61,11 +62,8 @@ ui::Layout frameLayout() {
     const char* pages[] = {"首页标签", "系统标签", "列表页标签", "内容页标签", "其他标签", "辅助工具", ""};
     for (int i = 0; i < 7; ++i)
         l.push_back({Kind::Page, "bgpage" + std::to_string(i), "bg", 0, 0, 0, 0, pages[i]});
-    l.push_back({Kind::Tabs, "vipjj", "bgpage5", 4, 4, 778, 389});
-    const char* tools[] = {"自定义标签", "网站克隆",     "文件转码", "随机密码生成",
-                           "文章伪原创", "文件批量更名", "网站相关", "更多功能开发中"};
-    for (int i = 0; i < 8; ++i)
-        l.push_back({Kind::Page, "vippage" + std::to_string(i), "vipjj", 0, 0, 0, 0, tools[i]});
+    // Ends above the bottom strip, which lies over the page host.
+    for (auto& row : ui::toolTabsLayout("bgpage5", 4, 4, 778, 389)) l.push_back(std::move(row));
     l.push_back({Kind::Link, "vipmoer", "vippage7", 20, 20, 600, 20,
                  "更多功能正在开发中，敬请期待，有好的意见请联系我们反馈！"});
     l.push_back({Kind::Link, "tag", "bgpage6", 20, 20, 200, 20, "自定义标签"});

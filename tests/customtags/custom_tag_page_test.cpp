@@ -48,8 +48,7 @@ private slots:
         m_root->setObjectName("root");
         m_root->resize(786, 405);
         m_form = std::make_unique<ui::Form>(m_root.get());
-        m_form->build({{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397},
-                       {ui::Kind::Page, ui::toolPageName(0), "vipjj", 0, 0, 0, 0, "自定义标签"}});
+        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_shownSteps.clear();
         m_closingSteps.clear();
         ui::ToolPageContext ctx{*m_form, *m_platform, m_folder->path().toStdString(),

@@ -69,11 +69,7 @@ private slots:
         m_host = std::make_unique<QWidget>();
         m_host->setObjectName("host");
         m_form = std::make_unique<ui::Form>(m_host.get());
-        ui::Layout frame{{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397}};
-        for (int i = 0; i < 8; ++i)
-            frame.push_back(
-                {ui::Kind::Page, ui::toolPageName(i), "vipjj", 0, 0, 0, 0, "page" + std::to_string(i)});
-        m_form->build(frame);
+        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_dir = std::make_unique<QTemporaryDir>();
         ui::ToolPageContext ctx{*m_form, *m_platform, dir()};

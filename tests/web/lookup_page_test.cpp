@@ -44,10 +44,7 @@ private slots:
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
         m_form = std::make_unique<ui::Form>(m_root.get());
-        ui::Layout l{{ui::Kind::Tabs, "vipjj", "", 0, 0, 778, 397}};
-        for (int i = 0; i < 8; ++i)
-            l.push_back({ui::Kind::Page, ui::toolPageName(i), "vipjj", 0, 0, 0, 0, "页"});
-        m_form->build(l);
+        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_programDir = std::make_unique<QTemporaryDir>();
         ui::ToolPageContext ctx{*m_form, *m_platform, programDir()};

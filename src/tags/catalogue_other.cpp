@@ -22,7 +22,7 @@ std::span<const CatalogueRow> otherPageRows() {
          "以上SQL语句作用是查找所有文章带有“论坛”的词组，并将论坛替换为“社区”"},
         {kGroup, 0, "单选框120", "会员积分排行",
          R"({dede:sql sql="Select mid,userid,uname,scores From dede_member order by scores desc limit 0,10"} )" "\r\n"
-         R"(<dd><span class="name"><a href='[field:global name='cfg_cmspath'/]/member/?[field:userid/]/'>[field:uname/]</a> )" "\r\n"
+         R"(<dd><span class="name"><a href='[field:global name='cfg_cmspath'/]/member/index.php?uid=[field:userid/]'>[field:uname/]</a> )" "\r\n"
          R"(</span><span class="jifen">积分[field:scores/]</span></dd> )" "\r\n"
          "{/dede:sql} "},
         {kGroup, 1, "单选框121", "UCenter Home会员调用(带头像)",
@@ -41,7 +41,7 @@ std::span<const CatalogueRow> otherPageRows() {
         {kGroup, 2, "单选框128", "调用Discuz最新主题",
          R"({dede:loop table="cdb_threads" sort="tid" row="10"})" "\r\n"
          R"(<a href="/dz/viewthread.php?tid=[field:tid /]">)" "\r\n"
-         R"x(·[field:subject function="cn_substr('@me',30)" /]([field:lastpost function="date('m-d H:M','@me')" /]))x" "\r\n"
+         R"x(·[field:subject function="cn_substr('@me',30)" /]([field:lastpost function="date('m-d H:i','@me')" /]))x" "\r\n"
          "</a>\r\n"
          "<br/>\r\n"
          "{/dede:loop}"},
@@ -61,15 +61,17 @@ std::span<const ComboRow> comboRows() {
         {"调用sql", 7, "总共留言：*条", R"(总共留言：{dede:sql sql="select count(*) as cc From #@__guestbook"}[field:cc/]{/dede:sql}条)"},
         {"调用sql", 8, "文章阅读：*人次", R"({dede:sql sql="select sum(click) as c from #@__archives"}文章阅读：[field:c /]人次{/dede:sql})"},
 
-        // Maintenance statements; "#@__" is the table prefix placeholder.
+        // Maintenance statements; "#@__" is the table prefix placeholder. DedeCMS's SQL tool splits its
+        // input only at a ';' that ends a line and passes typed backslashes through, so every statement
+        // of a several-statement text ends its line with ';' and no quote is escaped.
         {"常用sql", 1, "删除所有注册会员及会员信息",
          "DELETE FROM `#@__member` WHERE `#@__member`.`mid`!= 1;\r\n"
          "TRUNCATE TABLE `#@__member_flink`; \r\n"
          "TRUNCATE TABLE `#@__member_person`; \r\n"
          "TRUNCATE TABLE `#@__member_space`; \r\n"
          "TRUNCATE TABLE `#@__member_tj`;"},
-        {"常用sql", 2, "批量修改栏目为动态", R"(UPDATE `#@__arctype` SET `isdefault` = \'-1\')"},
-        {"常用sql", 3, "批量修改栏目为静态态", R"(UPDATE `#@__arctype` SET `isdefault` = \'1\')"},
+        {"常用sql", 2, "批量修改栏目为动态", "UPDATE `#@__arctype` SET `isdefault` = '-1'"},
+        {"常用sql", 3, "批量修改栏目为静态", "UPDATE `#@__arctype` SET `isdefault` = '1'"},
         {"常用sql", 4, "批量删除所有文章",
          "DELETE FROM #@__addonarticle WHERE aid>0;\r\n"
          "DELETE FROM #@__arctiny WHERE id>0;\r\n"
@@ -93,22 +95,22 @@ std::span<const ComboRow> comboRows() {
          "DELETE FROM `#@__archives` where arcrank='-1';\r\n"},
         {"常用sql", 11, "清空栏目ID编号", sqlResetColumnIds()},
         {"常用sql", 12, "清空文档ID编号",
-         "ALTER TABLE `#@__archives` AUTO_INCREMENT =1\r\n"
-         "ALTER TABLE `#@__arctiny` AUTO_INCREMENT =1\r\n"
-         "ALTER TABLE `#@__addonarticle` AUTO_INCREMENT =1\r\n"},
+         "ALTER TABLE `#@__archives` AUTO_INCREMENT =1;\r\n"
+         "ALTER TABLE `#@__arctiny` AUTO_INCREMENT =1;\r\n"
+         "ALTER TABLE `#@__addonarticle` AUTO_INCREMENT =1;\r\n"},
         {"常用sql", 13, "清空文档中关键词的连接", "update #@__archives set keywords=''"},
         {"常用sql", 14, "删除小于5个字的文档",
-         "DELETE FROM #@__addonarticle where aid in(select id from #@__archives where LENGTH(title)<10)\r\n"
-         "DELETE FROM #@__arctiny where id in(select id from #@__archives where LENGTH(title)<10)\r\n"
-         "DELETE FROM #@__archives where LENGTH(title)<10"},
+         "DELETE FROM #@__addonarticle where aid in(select id from #@__archives where CHAR_LENGTH(title)<5);\r\n"
+         "DELETE FROM #@__arctiny where id in(select id from #@__archives where CHAR_LENGTH(title)<5);\r\n"
+         "DELETE FROM #@__archives where CHAR_LENGTH(title)<5;"},
         {"常用sql", 15, "删除小于100个字的文档",
-         "DELETE FROM #@__arctiny where id in(select aid from #@__addonarticle where LENGTH(body)<50)\r\n"
-         "DELETE FROM #@__archives where id in(select aid from #@__addonarticle where LENGTH(body)<50)\r\n"
-         "DELETE FROM #@__addonarticle where LENGTH(body)<50"},
+         "DELETE FROM #@__arctiny where id in(select aid from #@__addonarticle where CHAR_LENGTH(body)<100);\r\n"
+         "DELETE FROM #@__archives where id in(select aid from #@__addonarticle where CHAR_LENGTH(body)<100);\r\n"
+         "DELETE FROM #@__addonarticle where CHAR_LENGTH(body)<100;"},
         {"常用sql", 16, "删除ID10到30之间的文档",
-         "DELETE FROM #@__addonarticle where 15<aid and aid<30\r\n"
-         "DELETE FROM #@__arctiny where 15<id and id<30\r\n"
-         "DELETE FROM #@__archives where 15<id and id<30"},
+         "DELETE FROM #@__addonarticle where 10<=aid and aid<=30;\r\n"
+         "DELETE FROM #@__arctiny where 10<=id and id<=30;\r\n"
+         "DELETE FROM #@__archives where 10<=id and id<=30;"},
 
         // Tips.
         {"一些经验", 1, "列表页调用TAG标签的两种方法", tipText(1)},

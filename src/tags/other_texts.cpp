@@ -107,8 +107,9 @@ constexpr std::string_view kTip03 =
 
 // 一些经验 item 4: 软件内容页缩略图调用标签
 constexpr std::string_view kTip04 =
-    "问：软件内容页用 {dede:field.image/} 调用缩略图，为什么什么都不显示？\r\n"
-    "答：[field:image/] 是列表循环里由系统拼好的图片标签，内容页取不到。缩略图地址保存在 litpic 字段里，用 img 标签包住它即可：\r\n"
+    "问：软件内容页用 {dede:field name='image'/} 调用缩略图，为什么有的文章什么都不显示？\r\n"
+    "答：内容页也有 image 字段（{dede:field name='image'/}，底层模板中写作 [field:image/]）。文档的缩略图是 jpg、gif 或 png 图片时，它输出一个显示这张缩略图的 img 标签；文档没有缩略图，或者缩略图是其它格式（例如 .jpeg、.bmp）时，它输出空，页面上就什么都没有。\r\n"
+    "想自己控制图片的大小和说明文字，或者缩略图不是这三种格式，就直接用保存缩略图地址的 litpic 字段写 img 标签：\r\n"
     R"(<img src="{dede:field.litpic/}" alt="{dede:field.title/}" width="120" height="90" />)";
 
 // 一些经验 item 5: 首页如何调用留言标题
@@ -259,7 +260,7 @@ constexpr std::string_view kTip13 =
     "1. 高亮只在栏目列表页和文档内容页有效，首页没有“当前栏目”，所以首页链接需要像上面那样单独处理。\r\n"
     "2. type='top' 时，如果当前页面是某个子栏目或者子栏目中的文章，高亮的是它所属的顶级栏目。\r\n"
     "3. 如果指定了 typeid，高亮比较的是 typeid 对应的栏目，而不是当前页面所在的栏目。\r\n"
-    "4. currentstyle 写在标签的属性区中。DedeCMS 只解析1024个字符以内的属性区，超出时整个标签的属性都会被忽略，所以 currentstyle 中的HTML要尽量简短。\r\n"
+    "4. currentstyle 写在标签的属性区中。DedeCMS 读属性区时先把连续的空格、TAB、换行合并成一个空格，合并后超过1024个字节（UTF-8 网站一个汉字占3个字节），这个标签就完全不会被解析，它的原文会原样出现在页面上，所以 currentstyle 中的HTML要尽量简短。\r\n"
     "5. currentstyle 的值用双引号括起来时，里面的HTML属性要用单引号，反之亦然。\r\n"
     "6. 加了 cacheid 以后所有页面共用同一份缓存，高亮就失效了，所以导航不要使用 cacheid。";
 
@@ -302,10 +303,15 @@ constexpr std::string_view kTip15 =
     "\r\n"
     "channelartlist 标签本身没有 currentstyle 属性，用它做导航时无法高亮当前栏目。修改 include/taglib/channelartlist.lib.php 就可以让它支持：\r\n"
     "\r\n"
-    "1. 找到：\r\n"
+    "1. 找到设置默认属性的一行，不同版本写法不同。5.7 SP2 及以前的版本是：\r\n"
     "$attlist = 'typeid|0,row|20,cacheid|';\r\n"
     "改为：\r\n"
     "$attlist = 'typeid|0,row|20,cacheid|,currentstyle|';\r\n"
+    "V5.7.8x 以后的版本多了一个 notypeid 属性（排除指定的栏目），这一行是：\r\n"
+    "$attlist = 'typeid|0,notypeid|0,row|20,cacheid|';\r\n"
+    "改为：\r\n"
+    "$attlist = 'typeid|0,notypeid|0,row|20,cacheid|,currentstyle|';\r\n"
+    "新版本的代码要用到 notypeid，改的时候一定要保留 notypeid|0，只在最后加上 currentstyle|。\r\n"
     "\r\n"
     "2. 找到：\r\n"
     "$pv->Fields['typeurl'] = GetOneTypeUrlA($typeids[$i]);\r\n"
@@ -366,7 +372,7 @@ constexpr std::string_view kTip18 =
     "TRUNCATE TABLE `#@__arccache`;\r\n"
     "\r\n"
     "说明：\r\n"
-    "1. TRUNCATE 会删除表中的全部数据，并把自增值重置为1。自定义模型的附加表（#@__addon 加上模型标识）也要一并清空。\r\n"
+    "1. TRUNCATE 会删除表中的全部数据，并把自增值重置为1。自定义模型的附加表也要一并清空：它的默认名称是表前缀＋addon＋模型的编号（例如 #@__addon17），不是模型的标识；新建模型时这个名称可以修改，以“核心 → 内容模型管理”中该模型的附加表为准。\r\n"
     "2. 如果只想重置编号而不删除数据，可以执行 ALTER TABLE `#@__arctiny` AUTO_INCREMENT=1; 但表中还有数据时，MySQL 会自动把它调整为“当前最大ID＋1”。\r\n"
     "3. 清空后在“生成”中更新主页和栏目HTML，并删除HTML目录（默认 /a/）下旧的文章页面，否则旧页面仍然可以访问，也可能被新文章覆盖。\r\n"
     "4. 上传的图片和附件不会被删除，不需要的话请清理 uploads 目录和 #@__uploads 表。";
@@ -392,7 +398,7 @@ constexpr std::string_view kTip19 =
     "\r\n"
     "三、目录权限\r\n"
     "DedeCMS 运行时需要写入的只有 data、uploads、a（默认的HTML目录）、special（专题目录），以及更新主页时要写入的网站根目录 index.html。\r\n"
-    "1. include、plus、member、后台目录等程序目录设为只读，网站运行帐户不要有写权限。\r\n"
+    "1. include、plus、member、后台目录等程序目录设为只读，网站运行帐户不要有写权限。例外是在后台安装或卸载模块的时候：程序要在 plus 和 templets/plus 目录中写入或删除文件，这时临时给这两个目录写权限，装好或卸载完以后马上改回只读。\r\n"
     "2. data、uploads、a、special、templets 这几个目录禁止执行PHP。\r\n"
     "Apache 可以在这些目录中各放一个 .htaccess 文件：\r\n"
     R"(<FilesMatch "\.(php|php3|php5|phtml)$">)" "\r\n"
@@ -413,16 +419,16 @@ constexpr std::string_view kTip19 =
     R"(find /www/site -type f -exec chmod 644 {} \;)" "\r\n"
     "chown -R www:www /www/site/data /www/site/uploads /www/site/a /www/site/special\r\n"
     "chown www:www /www/site/index.html\r\n"
-    "这样除了需要写入的目录，网站文件对 PHP 都是只读的，木马即使上传成功也改不了程序文件。需要在后台在线修改模板时，再临时给 templets 目录写权限。\r\n"
+    "这样除了需要写入的目录，网站文件对 PHP 都是只读的，木马即使上传成功也改不了程序文件。需要在后台在线修改模板时，再临时给 templets 目录写权限；安装或卸载模块前执行 chown -R www:www /www/site/plus /www/site/templets/plus，完成后用 chown -R root:root /www/site/plus /www/site/templets/plus 改回来。\r\n"
     "\r\n"
     "四、删除用不到的功能\r\n"
     "1. 不使用会员功能时，在“系统 → 系统基本参数 → 会员设置”中关闭会员功能，并删除 member 目录。\r\n"
     "2. plus 目录下很多文件只对应某一个功能，用不到的可以删除（删除前先备份），例如：ad_js.php（广告调用）、mytag_js.php（自定义宏标记的JS调用）、feedback_js.php、bookfeedback.php、bookfeedback_js.php、car.php、carbuyaction.php、posttocar.php（购物车）、flink_add.php（申请友情链接）、erraddsave.php（挑错）、recommend.php（推荐给朋友）、stow.php（收藏）、vote.php（投票）、task.php（计划任务）、download.php 和 disdls.php（软件下载）。其中 ad_js.php、mytag_js.php、recommend.php、download.php 都出现过公开的漏洞。\r\n"
     "3. 还在使用的功能文件不要删除：view.php 和 list.php（动态浏览）、count.php（点击统计）、search.php（站内搜索）、feedback.php 和 feedback_ajax.php（评论）、diy.php（自定义表单）等。删除前最好在本地测试一遍。\r\n"
-    "4. 不用的模块（问答、圈子、书库等）在后台的模块管理中卸载。\r\n"
+    "4. 不用的模块（问答、圈子、书库等）在后台的模块管理中卸载（卸载时同样要临时打开 plus 和 templets/plus 的写权限，见第三节）。\r\n"
     "\r\n"
     "五、模板、上传和交互\r\n"
-    "1. 模板里可以用 {dede:php} 标签和 runphp='yes' 执行PHP代码，能修改模板就等于能在服务器上执行代码，所以“模板管理”权限只分配给可信任的管理员。\r\n"
+    "1. 从 5.7 SP2 起，{dede:php} 标签默认被禁用（系统参数 cfg_disable_tags 的默认值就是 php），不要为了方便把它去掉；但字段上的 runphp='yes' 仍然会执行PHP代码，能修改模板仍然等于能在服务器上执行代码，所以“模板管理”权限只分配给可信任的管理员。\r\n"
     "2. “系统基本参数 → 附件设置”中允许上传的文件类型不要加入 php、asp、aspx、jsp、cer、asa 等脚本扩展名。\r\n"
     "3. 从网上下载的模板和插件，先搜索一下有没有 eval、assert、base64_decode、gzinflate 等可疑代码再使用。\r\n"
     "4. 评论、留言和会员投稿都开启审核和验证码，防止垃圾内容和挂链接。\r\n"
@@ -593,7 +599,7 @@ constexpr std::string_view kTip20 =
     "4. 限制危险的命令行程序，只允许 Administrators 和 SYSTEM 访问：\r\n"
     R"(echo y|cacls %windir%\system32\cmd.exe /g administrators:F system:F)" "\r\n"
     R"(对 net.exe、net1.exe、netstat.exe、cscript.exe、wscript.exe、ftp.exe、tftp.exe、telnet.exe、at.exe、attrib.exe、cacls.exe、reg.exe、sc.exe 做同样的设置。system32\dllcache 目录中也有这些文件的备份，Windows 文件保护会用它们恢复被删除的文件，所以那里的副本也要一并设置。)" "\r\n"
-    R"(5. 网站目录（例如 D:\wwwroot\site1）：Administrators 和 SYSTEM 完全控制，该网站的匿名访问帐户只有“读取和运行”“列出文件夹目录”“读取”权限；只在上传目录、缓存目录等必须写入的子目录中给这个帐户“修改”权限（DedeCMS 是 data、uploads、a、special 目录和根目录的 index.html 文件）。)" "\r\n"
+    R"(5. 网站目录（例如 D:\wwwroot\site1）：Administrators 和 SYSTEM 完全控制，该网站的匿名访问帐户只有“读取和运行”“列出文件夹目录”“读取”权限；只在上传目录、缓存目录等必须写入的子目录中给这个帐户“修改”权限（DedeCMS 是 data、uploads、a、special 目录和根目录的 index.html 文件）。在 DedeCMS 后台安装或卸载模块时，程序还要写入 plus 和 templets\plus 目录，这时临时给这两个目录“修改”权限，完成后马上收回。templets 目录平时也不要给写权限：模板中的 runphp='yes' 可以执行PHP代码（{dede:php} 标签从 5.7 SP2 起默认被禁用，runphp 不受影响），能改模板就能在服务器上执行代码。)" "\r\n"
     R"(6. PHP 需要写入的临时目录和 session 目录（php.ini 中的 upload_tmp_dir 和 session.save_path）建议单独建在网站以外，例如 D:\phptemp，给网站匿名帐户“修改”权限。)" "\r\n"
     R"(7. 运行 ASP.NET 的网站，需要给应用程序池帐户 C:\WINDOWS\Microsoft.NET\Framework\v2.0.50727\Temporary ASP.NET Files 目录的修改权限。)" "\r\n"
     "\r\n"
@@ -671,7 +677,7 @@ constexpr std::string_view kGroup2 =
     R"({dede:sql sql="Select mid,mtype,userid,uname,matt,face From dede_member where matt = 1 and mtype='个人' LIMIT 0 , 10"} )" "\r\n"
     R"(<dl class="tjmember"> )" "\r\n"
     R"(<dt>头像：<img src="[field:face runphp='yes']if(@me=='') @me='https://bbs.dedecms.com/uc_server/images/noavatar_small.gif';[/field:face]" width="48" height="48" alt="[field:uname/]" /></dt> )" "\r\n"
-    R"(<dd>用户名：<a href="[field:global name='cfg_cmspath'/]/member/?[field:userid/]/" target="_blank">[field:uname/]</a></dd> )" "\r\n"
+    R"(<dd>用户名：<a href="[field:global name='cfg_cmspath'/]/member/index.php?uid=[field:userid/]" target="_blank">[field:uname/]</a></dd> )" "\r\n"
     "</dl> \r\n"
     "{/dede:sql} \r\n"
     "说明：matt = 1 表示后台设为推荐的会员，mtype='个人' 只取个人会员。会员没有上传头像时 face 字段为空，上面的 runphp 代码会改用默认头像 noavatar_small.gif；\r\n"
@@ -700,17 +706,17 @@ constexpr std::string_view kGroup5 =
 
 // Snippet group text 6: recommended enterprises with profile
 constexpr std::string_view kGroup6 =
-    R"({dede:sql sql="Select m.userid,c.comname,c.cominfo From #@__member m left join #@__member_cominfo c on c.id=m.ID where m.type=1 and m.matt=1 LIMIT 0 , 5"} )" "\r\n"
+    R"({dede:sql sql="Select m.userid,c.company,c.introduce From #@__member m,#@__member_company c where c.mid=m.mid and m.mtype='企业' and m.matt=1 LIMIT 0 , 5"} )" "\r\n"
     "<dl> \r\n"
-    R"(<dt>企业名称：<a href="[field:global name='cfg_cmspath'/]/member/index.php?uid=[field:userid/]" target="_blank">[field:comname/]</a></dt> )" "\r\n"
-    "<dd>企业简介：[field:cominfo function='cn_substr(ClearHtml(@me),100)'/]</dd> \r\n"
+    R"(<dt>企业名称：<a href="[field:global name='cfg_cmspath'/]/member/index.php?uid=[field:userid/]" target="_blank">[field:company/]</a></dt> )" "\r\n"
+    "<dd>企业简介：[field:introduce function='cn_substr(ClearHtml(@me),100)'/]</dd> \r\n"
     "</dl> \r\n"
     "{/dede:sql} ";
 
 // Snippet group text 7: newest documents by members
 constexpr std::string_view kGroup7 =
-    R"({dede:sql sql="Select a.title,f.url,m.uname,m.userid From #@__archives a left join #@__full_search f on f.aid=a.ID left join #@__member m on m.ID=a.memberID where a.memberID > 0 ORDER BY `sortrank` DESC LIMIT 0 , 10"} )" "\r\n"
-    R"(<li><a href="[field:url/]" target="_blank">[field:title function='cn_substr(@me,50)'/]</a> )" "\r\n"
+    R"({dede:sql sql="Select a.id,a.title,m.uname,m.userid From #@__archives a,#@__member m where m.mid=a.mid and a.mid > 0 and a.arcrank > -1 ORDER BY a.`sortrank` DESC LIMIT 0 , 10"} )" "\r\n"
+    R"(<li><a href="[field:global name='cfg_cmspath'/]/plus/view.php?aid=[field:id/]" target="_blank">[field:title function='cn_substr(@me,50)'/]</a> )" "\r\n"
     R"(<span><a href="[field:global name='cfg_cmspath'/]/member/index.php?uid=[field:userid/]" target="_blank">[field:uname/]</a></span></li> )" "\r\n"
     "{/dede:sql} ";
 

@@ -137,9 +137,6 @@ TEST(OtherCatalogue, ComboLists) {
     }
     EXPECT_EQ(counts, (std::map<std::string_view, int>{{"调用sql", 8}, {"常用sql", 16}, {"一些经验", 20}}));
 
-    // A literal backslash stands before each quote of these two.
-    EXPECT_EQ(comboText("常用sql", 2), "UPDATE `#@__arctype` SET `isdefault` = \\'-1\\'");
-    EXPECT_EQ(comboText("常用sql", 3), "UPDATE `#@__arctype` SET `isdefault` = \\'1\\'");
     const std::string_view titleless = comboText("常用sql", 8);
     EXPECT_EQ(linesOf(titleless).back(), "DELETE FROM #@__archives where title='';");
     for (int item : {10, 12}) EXPECT_TRUE(comboText("常用sql", item).ends_with("\r\n")) << item;
@@ -155,6 +152,54 @@ TEST(OtherCatalogue, ComboLists) {
         "<div [field:global runphp='yes' name=autoindex] if (@me%2==0) @me ='class=\"list2\"'; else @me "
         "='class=\"list1\"';[/field:global]>.....</div>");
     EXPECT_EQ(comboText("一些经验", 16), "dede调用栏目名称的代码： {dede:field name='typename'/}");
+}
+
+// Texts corrected so that DedeCMS 5.7 runs them as their labels promise; every byte counts.
+TEST(OtherCatalogue, CorrectedTextsAreExact) {
+    const struct {
+        std::string_view list;
+        int item;
+        std::string_view text;
+    } cases[] = {
+        {"常用sql", 2, "UPDATE `#@__arctype` SET `isdefault` = '-1'"},
+        {"常用sql", 3, "UPDATE `#@__arctype` SET `isdefault` = '1'"},
+        {"常用sql", 12,
+         "ALTER TABLE `#@__archives` AUTO_INCREMENT =1;\r\nALTER TABLE `#@__arctiny` AUTO_INCREMENT =1;\r\n"
+         "ALTER TABLE `#@__addonarticle` AUTO_INCREMENT =1;\r\n"},
+        {"常用sql", 14,
+         "DELETE FROM #@__addonarticle where aid in(select id from #@__archives where "
+         "CHAR_LENGTH(title)<5);\r\n"
+         "DELETE FROM #@__arctiny where id in(select id from #@__archives where CHAR_LENGTH(title)<5);\r\n"
+         "DELETE FROM #@__archives where CHAR_LENGTH(title)<5;"},
+        {"常用sql", 15,
+         "DELETE FROM #@__arctiny where id in(select aid from #@__addonarticle where "
+         "CHAR_LENGTH(body)<100);\r\n"
+         "DELETE FROM #@__archives where id in(select aid from #@__addonarticle where "
+         "CHAR_LENGTH(body)<100);\r\n"
+         "DELETE FROM #@__addonarticle where CHAR_LENGTH(body)<100;"},
+        {"常用sql", 16,
+         "DELETE FROM #@__addonarticle where 10<=aid and aid<=30;\r\nDELETE FROM #@__arctiny where 10<=id "
+         "and "
+         "id<=30;\r\nDELETE FROM #@__archives where 10<=id and id<=30;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(comboText(c.list, c.item), c.text) << c.list << c.item;
+    for (const auto& c : comboRows())
+        if (c.list == "常用sql" && c.item == 3) {
+            EXPECT_EQ(c.shown, "批量修改栏目为静态");
+        }
+
+    EXPECT_EQ(textOf("单选框120"),
+              "{dede:sql sql=\"Select mid,userid,uname,scores From dede_member order by scores desc limit "
+              "0,10\"} \r\n"
+              "<dd><span class=\"name\"><a "
+              "href='[field:global "
+              "name='cfg_cmspath'/]/member/index.php?uid=[field:userid/]'>[field:uname/]</a> \r\n"
+              "</span><span class=\"jifen\">积分[field:scores/]</span></dd> \r\n{/dede:sql} ");
+    EXPECT_EQ(
+        textOf("单选框128"),
+        "{dede:loop table=\"cdb_threads\" sort=\"tid\" row=\"10\"}\r\n<a "
+        "href=\"/dz/viewthread.php?tid=[field:tid /]\">\r\n·[field:subject function=\"cn_substr('@me',30)\" "
+        "/]([field:lastpost function=\"date('m-d H:i','@me')\" /])\r\n</a>\r\n<br/>\r\n{/dede:loop}");
 }
 
 TEST(OtherCatalogue, SnippetGroupQuotedTexts) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "customtags/tags_cli.h"
+#include "dedecms/lint_cli.h"
 #include "renamer/rename_cli.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
@@ -34,6 +35,8 @@ const char* const kUsage =
     "                         site look-ups\n"
     "  release keygen|sign|reply|decode ...\n"
     "                         sign update releases and build the update server's reply\n"
+    "  lint [--encoding E] [--json] PATH...\n"
+    "                         check DedeCMS templates the way DedeCMS reads them\n"
     "Run 'tavrin-cli VERB -h' for a verb's help.\n";
 
 const char* const kBuildHelp =
@@ -208,6 +211,7 @@ int runCli(const CliArgs& args, CliContext& ctx) {
     if (verb == "rename") return renamer::runRenameVerb(rest, ctx);
     if (verb == "lookup") return web::runLookupVerb(rest, ctx);
     if (verb == "release") return update::runReleaseVerb(rest, ctx);
+    if (verb == "lint") return dedecms::runLintVerb(rest, ctx);
     err << "tavrin-cli: unknown verb: " << verb << "\n" << kUsage;
     return kUsageError;
 }

@@ -1,0 +1,274 @@
+#include "dedecms/template_checker.h"
+
+#include <algorithm>
+
+#include "dedecms/sql_check.h"
+#include "dedecms/tag_knowledge.h"
+#include "dedecms/template_reader.h"
+
+namespace tavrin::dedecms {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+// Templates nest loop texts a few levels at most; deeper text is left unchecked rather than recursed into.
+constexpr int kMaxDepth = 8;
+
+// PHP code or a function call: quotes closed and brackets balanced.
+bool codeBalanced(std::string_view code) {
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '(' || c == '[')
+            ++depth;
+        else if (c == ')' || c == ']') {
+            if (--depth < 0) return false;
+        }
+    }
+    return depth == 0 && quote == 0;
+}
+
+// Whether `inner` opens another tag searched under the same name.
+bool opensSameName(std::string_view inner, const Syntax& syn, std::string_view name) {
+    const std::string word = std::string(1, syn.open) + std::string(syn.space) + ":" + std::string(name);
+    for (std::size_t p = inner.find(word); p != npos; p = inner.find(word, p + 1)) {
+        const std::size_t after = p + word.size();
+        if (after >= inner.size()) return false;
+        const char c = inner[after];
+        if (c == ' ' || c == '/' || c == '\t' || c == '\r' || c == '\n' || c == syn.close) return true;
+    }
+    return false;
+}
+
+bool oddQuotes(std::string_view v) {
+    return std::count(v.begin(), v.end(), '\'') % 2 || std::count(v.begin(), v.end(), '"') % 2;
+}
+
+bool malformedName(std::string_view name) {
+    return name.empty() || name.find_first_of(" '\"=") != npos;
+}
+
+class Checker {
+public:
+    Checker(std::string_view text, Encoding enc) : m_text(text), m_enc(enc) {}
+
+    std::vector<Finding> run() {
+        checkLevel(0, m_text.size(), kDedeSyntax, 0);
+        const LineIndex lines(m_text, m_enc);
+        for (auto& f : m_found) f.place = lines.place(f.offset);
+        std::stable_sort(m_found.begin(), m_found.end(),
+                         [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+        return std::move(m_found);
+    }
+
+private:
+    void add(const char* rule, Severity sev, std::size_t offset, std::string message) {
+        m_found.push_back({rule, sev, offset, {}, std::move(message)});
+    }
+    std::string u8(std::string_view bytes) const { return toUtf8(bytes, m_enc); }
+
+    static std::string openTag(const Syntax& syn, std::string_view name) {
+        return std::string(1, syn.open) + std::string(syn.space) + ":" + std::string(name) + syn.close;
+    }
+    static std::string closeTag(const Syntax& syn, std::string_view name) {
+        return std::string(1, syn.open) + "/" + std::string(syn.space) + ":" + std::string(name) + syn.close;
+    }
+
+    void checkLevel(std::size_t begin, std::size_t end, const Syntax& syn, int depth) {
+        const std::string_view text = m_text.substr(begin, end - begin);
+        const ReadResult r = readTags(text, syn);
+        const bool top = syn.open == kDedeSyntax.open;
+
+        std::vector<std::pair<std::size_t, std::size_t>> covered;
+        for (const auto& t : r.skipped) {
+            covered.emplace_back(t.start, t.end);
+            if (t.areaBytes > kAttributeAreaLimit)
+                add("attr-too-long", Severity::Error, begin + t.start,
+                    "属性区有 " + std::to_string(t.areaBytes) + " 字节（合并空白后），超过 " +
+                        std::to_string(kAttributeAreaLimit) + " 字节：DedeCMS 不读这个标签，原样输出到页面");
+            else
+                add("empty-name", Severity::Error, begin + t.start,
+                    "标签名为空：DedeCMS 不读这个标签，原样输出到页面");
+        }
+        if (r.stop == Stop::NoEnd) {
+            std::string msg = u8(openTag(syn, r.stopName)) + " 既没有 /" + syn.close + " 也没有 " +
+                              u8(closeTag(syn, r.stopName)) +
+                              "：DedeCMS 在这里停止解析，后面的标签都原样输出";
+            add("no-end", Severity::Error, begin + r.stopPos, std::move(msg));
+        } else if (r.stop == Stop::EmptyName) {
+            add("empty-name", Severity::Error, begin + r.stopPos,
+                "标签名为空：DedeCMS 在这里停止解析，后面的标签都原样输出");
+        }
+
+        for (const auto& t : r.tags) {
+            covered.emplace_back(t.start, t.end);
+            checkTag(text, begin, t, syn, top, depth);
+        }
+
+        // Closing tags outside every tag close nothing and stay in the page.
+        const std::size_t limit = r.stop == Stop::None ? text.size() : r.stopPos;
+        const std::string closePrefix = std::string(1, syn.open) + "/" + std::string(syn.space) + ":";
+        std::sort(covered.begin(), covered.end());
+        std::size_t ci = 0;
+        for (std::size_t p = text.find(closePrefix); p != npos && p < limit;
+             p = text.find(closePrefix, p + 1)) {
+            while (ci < covered.size() && covered[ci].second <= p) ++ci;
+            if (ci < covered.size() && covered[ci].first <= p) continue;
+            std::size_t e = text.find(syn.close, p);
+            if (e == npos || e - p > 80) e = std::min(text.size(), p + closePrefix.size() + 16) - 1;
+            add("stray-close", Severity::Warning, begin + p,
+                "结束标签 " + u8(text.substr(p, e + 1 - p)) + " 没有对应的开始标签，原样输出到页面");
+        }
+    }
+
+    void checkTag(std::string_view text, std::size_t base, const Tag& t, const Syntax& syn, bool top,
+                  int depth) {
+        const std::size_t at = base + t.start;
+        const std::string shown = u8(openTag(syn, t.searchName));
+        if (t.endedBy == TagEnd::SelfClose && t.laterTagBeforeEnd) {
+            add("ended-by-later-tag", Severity::Warning, at,
+                shown + " 没有对应的 " + u8(closeTag(syn, t.searchName)) + "：它在后面另一个标签的 /" +
+                    syn.close + " 处才结束，中间的文字都成了它的内容");
+        }
+        if (t.endedBy == TagEnd::CloseTag && opensSameName(innerText(text, t), syn, t.searchName)) {
+            add("ended-by-later-tag", Severity::Warning, at,
+                shown + " 里面又有同名标签：它在第一个 " + u8(closeTag(syn, t.searchName)) +
+                    " 处结束，那是里面那个标签的结束标签（是不是少了它自己的结束标签？）");
+        }
+        if (t.endedBy == TagEnd::CloseTag && t.selfCloseMark != npos && t.selfCloseMark < t.endMark &&
+            t.areaCutByClose && t.attrEnd == t.selfCloseMark + 1) {
+            add("self-close-ignored", Severity::Warning, at,
+                shown + " 写成了自闭合，但后面没有别的标签，于是后面的 " + u8(closeTag(syn, t.searchName)) +
+                    " 结束了它：中间的文字成了它的内容，/ 并入了最后一个属性值");
+        }
+
+        for (const auto& a : t.attrs) {
+            if (a.name == "tagname") continue;
+            if (malformedName(a.name)) {
+                add("bad-attr-name", Severity::Error, base + a.namePos,
+                    "属性名“" + u8(a.name) + "”不正确（缺少 = 或引号不成对），这个属性读不到");
+                continue;
+            }
+            if (a.quote == ' ' && oddQuotes(a.value)) {
+                add("unbalanced-quote", Severity::Error, base + a.valuePos,
+                    "属性 " + u8(a.name) + " 的值“" + u8(a.value) + "”里的引号不成对");
+                continue;
+            }
+            if (!a.unterminated) continue;
+            const std::string_view after = text.substr(t.attrEnd, t.end - t.attrEnd);
+            if (t.areaCutByClose && after.find(a.quote) != npos)
+                add("brace-in-value", Severity::Error, base + t.attrEnd,
+                    std::string("属性 ") + u8(a.name) + " 的引号值里有 " + syn.close +
+                        "：属性区在这里截断，后面的文字成了标签内容");
+            else if (!t.areaCutByClose && t.endedBy == TagEnd::SelfClose)
+                add("slash-brace-in-value", Severity::Error, base + t.endMark,
+                    std::string("属性 ") + u8(a.name) + " 的引号值里有 /" + syn.close +
+                        "（或缺少结束引号）：标签在这里就结束了");
+            else
+                add("unbalanced-quote", Severity::Error, base + a.valuePos - 1,
+                    "属性 " + u8(a.name) + " 的引号没有闭合");
+        }
+
+        if (const Attribute* f = t.attr("function"); f && !f->unterminated && !codeBalanced(f->value))
+            add("bad-function", Severity::Warning, base + f->valuePos, "function 里的括号或引号不成对");
+        if (const Attribute* rp = t.attr("runphp"); rp && rp->value == "yes") {
+            if (!codeBalanced(innerText(text, t)))
+                add("bad-function", Severity::Warning, base + t.innerBegin,
+                    "runphp 代码里的括号或引号不成对");
+            return;  // the inner text is PHP code
+        }
+        if (!top) return;
+
+        const TagInfo* info = tagInfo(t.name);
+        if (t.name == "php") {
+            add("php-tag", Severity::Warning, at,
+                "{dede:php} 在多数网站默认是禁用的（需在后台开启 PHP 标签支持）");
+            return;
+        }
+        if (!info) {
+            add("unknown-tag", Severity::Warning, at, "DedeCMS 没有名为 " + u8(t.name) + " 的标签");
+            return;
+        }
+        checkAttributes(base, t, *info);
+
+        if (t.name == "sql")
+            if (const Attribute* q = t.attr("sql"))
+                if (auto why = sqlRefusal(q->value); !why.empty())
+                    add("sql-refused", Severity::Warning, base + q->valuePos,
+                        "SQL 语句含有 " + why +
+                            "，DedeCMS 的查询检查会拒绝它：生成的静态页正常，动态页面会显示 Safe Alert "
+                            "并停止");
+
+        if (t.innerEnd <= t.innerBegin || depth >= kMaxDepth) return;
+        if (info->ownTemplate) {
+            checkLevel(base + t.innerBegin, base + t.innerEnd, kDedeSyntax, depth + 1);
+        } else if (info->fieldLoop) {
+            const std::string_view inner = innerText(text, t);
+            if (!(t.endedBy == TagEnd::SelfClose && t.laterTagBeforeEnd))
+                for (std::size_t p = inner.find("{dede:"); p != npos; p = inner.find("{dede:", p + 1))
+                    add("dede-in-loop", Severity::Warning, base + t.innerBegin + p,
+                        u8(t.name) + " 的循环内容只解析 [field:...]，这里的 {dede:...} 会原样输出到页面");
+            checkLevel(base + t.innerBegin, base + t.innerEnd, kFieldSyntax, depth + 1);
+        }
+    }
+
+    void checkAttributes(std::size_t base, const Tag& t, const TagInfo& info) {
+        for (const auto& a : t.attrs) {
+            if (a.name == "tagname" || malformedName(a.name)) continue;
+            if (isDeadAttr(info.handler, a.name)) {
+                add("dead-attr", Severity::Warning, base + a.namePos,
+                    u8(t.name) + " 标签的属性 " + u8(a.name) + " 在使用前就被覆盖了，不起作用");
+                continue;
+            }
+            if (info.handler == "list" && a.name == "row") {
+                add("list-row", Severity::Warning, base + a.namePos,
+                    "list 标签不读 row，每页条数请用 pagesize");
+                continue;
+            }
+            if (!info.hasAttrList || isCommonAttr(a.name)) continue;
+            if (std::find(info.attrs.begin(), info.attrs.end(), a.name) != info.attrs.end()) continue;
+            std::string_view nearest;
+            std::size_t best = npos;
+            for (auto known : info.attrs)
+                if (const std::size_t d = editDistance(a.name, known); d < best) best = d, nearest = known;
+            const bool close = best <= 2 && best < a.name.size();
+            // A list derived without reading the handler may miss a name: only a near miss is worth a word.
+            if (!info.verified && !close) continue;
+            std::string msg = u8(t.name) + " 标签不读属性 " + u8(a.name);
+            if (close) msg += "，是不是 " + std::string(nearest) + "？";
+            add("unknown-attr", Severity::Warning, base + a.namePos, std::move(msg));
+        }
+    }
+
+    std::string_view m_text;
+    Encoding m_enc;
+    std::vector<Finding> m_found;
+};
+
+}  // namespace
+
+std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc) {
+    return Checker(bytes, enc).run();
+}
+
+const char* severityName(Severity s) {
+    return s == Severity::Error ? "error" : "warning";
+}
+
+Tally tally(const std::vector<Finding>& findings) {
+    Tally t;
+    for (const auto& f : findings) (f.severity == Severity::Error ? t.errors : t.warnings)++;
+    return t;
+}
+
+}  // namespace tavrin::dedecms

@@ -1,0 +1,34 @@
+#pragma once
+// Checks a template for what DedeCMS would do differently from what is written: errors where it stops
+// reading or drops a tag, warnings where it silently does something else.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dedecms/source_text.h"
+
+namespace tavrin::dedecms {
+
+enum class Severity { Error, Warning };
+
+struct Finding {
+    std::string rule;  // stable id, e.g. "no-end"
+    Severity severity = Severity::Warning;
+    std::size_t offset = 0;  // byte offset into the checked bytes
+    Place place;             // line and column in characters, 1-based
+    std::string message;     // UTF-8
+};
+
+// Findings ordered by place.
+std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc);
+
+const char* severityName(Severity s);
+
+struct Tally {
+    std::size_t errors = 0, warnings = 0;
+};
+Tally tally(const std::vector<Finding>& findings);
+
+}  // namespace tavrin::dedecms

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  mariadb-server libmariadb-dev
   xvfb xauth fonts-noto-cjk
 )
 

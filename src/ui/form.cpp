@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <limits>
 
 #include "ui/output_box.h"
 #include "ui/widgets.h"
@@ -68,6 +69,8 @@ QWidget* Form::add(const ControlSpec& row) {
         case Kind::Edit:
         case Kind::IntEdit: {
             auto* e = new QLineEdit(text, parent);
+            // Qt cuts a line edit at 32,767 characters by default; a pasted value must stay whole.
+            e->setMaxLength(std::numeric_limits<int>::max());
             if (row.kind == Kind::IntEdit) {
                 static const QRegularExpression digits(QStringLiteral("[0-9]*"));
                 e->setValidator(new QRegularExpressionValidator(digits, e));
@@ -80,7 +83,7 @@ QWidget* Form::add(const ControlSpec& row) {
             auto* b = new OutputBox(parent);
             b->setExactText(row.text);
             b->setVerticalScrollBarPolicy(row.kind == Kind::ScrollBox ? Qt::ScrollBarAlwaysOn
-                                                                       : Qt::ScrollBarAlwaysOff);
+                                                                      : Qt::ScrollBarAlwaysOff);
             b->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             b->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             w = b;

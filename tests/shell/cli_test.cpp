@@ -49,6 +49,10 @@ private slots:
         const Run r = cli({"build", "首页标签", "导航类型=2", "栏目个数=8", "样式=thisclass"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.rfind("{dede:channel", 0) == 0, r.out.c_str());
+        // A value past a line edit's default cap of 32,767 characters stays whole.
+        const std::string longStyle(40000, 'x');
+        QVERIFY(cli({"build", "首页标签", "导航类型=2", "样式=" + longStyle}).out.find(longStyle) !=
+                std::string::npos);
         QCOMPARE(cli({"build", "首页标签"}).out, std::string());
         // A prompt goes to stderr, and the box keeps its (empty) text.
         const Run prompt = cli({"build", "系统标签", "指定栏目名及连接"});

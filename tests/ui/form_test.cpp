@@ -67,6 +67,9 @@ private slots:
         QTest::keyClicks(m_form->widget("free"), "de");
         QCOMPARE(changes, 3);
         QCOMPARE(m_form->text("free"), std::string("abcde"));
+        const std::string longValue(100000, 'x');  // far past Qt's default cap of 32,767
+        m_form->setText("free", longValue);
+        QCOMPARE(m_form->text("free"), longValue);
     }
 
     void integerFieldsTakeDigitsOnly() {

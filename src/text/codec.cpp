@@ -4,16 +4,133 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace tavrin::text {
 
 namespace {
 
+bool inRange(unsigned char b, unsigned char lo, unsigned char hi) {
+    return b >= lo && b <= hi;
+}
+
+// Codes of GB18030-2005 that the system converter refuses. It follows the later edition, which gave the
+// two-byte codes of 24 private-use code points to standard characters: those code points are left with no
+// code at all, and the 18 four-byte codes the standard characters had are no longer read. Both keep their
+// 2005 meaning here, so every text and file of that edition converts. The two-byte codes still read as the
+// standard characters, so those four-byte codes come back as two-byte ones, naming the same character, as
+// the converter already does for six others.
+struct PrivateUseCode {
+    char32_t codePoint;
+    unsigned char gb[2];
+};
+constexpr PrivateUseCode kPrivateUse[] = {
+    {0xE78D, {0xA6, 0xD9}}, {0xE78E, {0xA6, 0xDA}}, {0xE78F, {0xA6, 0xDB}}, {0xE790, {0xA6, 0xDC}},
+    {0xE791, {0xA6, 0xDD}}, {0xE792, {0xA6, 0xDE}}, {0xE793, {0xA6, 0xDF}}, {0xE794, {0xA6, 0xEC}},
+    {0xE795, {0xA6, 0xED}}, {0xE796, {0xA6, 0xF3}}, {0xE816, {0xFE, 0x51}}, {0xE817, {0xFE, 0x52}},
+    {0xE818, {0xFE, 0x53}}, {0xE81E, {0xFE, 0x59}}, {0xE826, {0xFE, 0x61}}, {0xE82B, {0xFE, 0x66}},
+    {0xE82C, {0xFE, 0x67}}, {0xE831, {0xFE, 0x6C}}, {0xE832, {0xFE, 0x6D}}, {0xE83B, {0xFE, 0x76}},
+    {0xE843, {0xFE, 0x7E}}, {0xE854, {0xFE, 0x90}}, {0xE855, {0xFE, 0x91}}, {0xE864, {0xFE, 0xA0}},
+};
+
+// Four-byte codes are numbered in order; in the 2005 edition these two runs named U+9FB4-9FBB and
+// U+FE10-FE19.
+struct FourByteRun {
+    std::uint32_t firstIndex;
+    char32_t firstCodePoint;
+    std::uint32_t count;
+};
+constexpr FourByteRun kFourByteRuns[] = {{19057, 0x9FB4, 8}, {39076, 0xFE10, 10}};
+
+void appendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+        if (cp >= 0x10000) {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+        }
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+// At a sequence the converter refused: appends its conversion and returns the bytes it takes, or 0 when it
+// is not one of the characters above.
+std::size_t convertRefused(bool toGb, std::string_view in, std::string& out) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+    if (toGb) {
+        // The private-use code points all take three bytes in UTF-8.
+        if (in.size() < 3 || at(0) != 0xEE || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80) return 0;
+        const char32_t cp = 0xE000 | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+        for (const PrivateUseCode& p : kPrivateUse)
+            if (p.codePoint == cp) {
+                out += static_cast<char>(p.gb[0]);
+                out += static_cast<char>(p.gb[1]);
+                return 3;
+            }
+        return 0;
+    }
+    if (in.size() < 4 || !inRange(at(0), 0x81, 0xFE) || !inRange(at(1), 0x30, 0x39) ||
+        !inRange(at(2), 0x81, 0xFE) || !inRange(at(3), 0x30, 0x39))
+        return 0;
+    const std::uint32_t index =
+        (((at(0) - 0x81u) * 10 + (at(1) - 0x30u)) * 126 + (at(2) - 0x81u)) * 10 + (at(3) - 0x30u);
+    for (const FourByteRun& run : kFourByteRuns)
+        if (index >= run.firstIndex && index < run.firstIndex + run.count) {
+            appendUtf8(run.firstCodePoint + (index - run.firstIndex), out);
+            return 4;
+        }
+    return 0;
+}
+
+// Runs iconv over `in`, appending to `out`, and returns the number of input bytes consumed; `stop` is the
+// errno it stopped at (EILSEQ invalid, EINVAL cut off at the end), 0 when all of it converted. With
+// `mapRefused`, the characters above are converted where the converter refuses them.
+std::size_t runIconv(iconv_t cd, bool toGb, bool mapRefused, std::string_view in, std::string& out,
+                     int& stop) {
+    stop = 0;
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    std::size_t used = out.size();
+    // Enough for most text in one go (GB18030 -> UTF-8 grows by at most half); doubled on demand.
+    out.resize(used + in.size() + in.size() / 2 + 16);
+    for (;;) {
+        char* outPtr = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        used = static_cast<std::size_t>(outPtr - out.data());
+        if (rc != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() + std::max<std::size_t>(out.size(), 64));
+            continue;
+        }
+        const int error = errno;
+        if (error == EILSEQ && mapRefused) {
+            out.resize(used);
+            if (const std::size_t taken = convertRefused(toGb, std::string_view(inPtr, inLeft), out)) {
+                used = out.size();
+                inPtr += taken;
+                inLeft -= taken;
+                out.resize(used + inLeft + inLeft / 2 + 16);
+                continue;
+            }
+        }
+        stop = error;
+        break;
+    }
+    out.resize(used);
+    return in.size() - inLeft;
+}
+
 // One open converter per direction and thread: file names are converted one at a time in long runs, and
 // iconv_open is far dearer than resetting the state of an open descriptor.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from)
+        : m_cd(iconv_open(to, from)), m_toGb(std::string_view(to) == "GB18030") {}
     ~Converter() {
         if (valid()) iconv_close(m_cd);
     }
@@ -24,30 +141,16 @@ public:
 
     // Converts `in` and appends to `out`. Returns the number of input bytes consumed: in.size() when all
     // of it converted, else the offset of the first byte that is invalid or starts a truncated sequence.
-    std::size_t convertAppend(std::string_view in, std::string& out) {
+    std::size_t convertAppend(std::string_view in, std::string& out, bool mapRefused = true) {
         if (!valid()) return 0;
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        std::size_t used = out.size();
-        // Enough for most text in one go (GB18030 -> UTF-8 grows by at most half); doubled on demand.
-        out.resize(used + in.size() + in.size() / 2 + 16);
-        for (;;) {
-            char* outPtr = out.data() + used;
-            std::size_t outLeft = out.size() - used;
-            const std::size_t rc = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            used = static_cast<std::size_t>(outPtr - out.data());
-            if (rc != static_cast<std::size_t>(-1)) break;
-            if (errno != E2BIG) break;  // EILSEQ or EINVAL: stop at that byte
-            out.resize(out.size() + std::max<std::size_t>(out.size(), 64));
-        }
-        out.resize(used);
-        return in.size() - inLeft;
+        int stop = 0;
+        return runIconv(m_cd, m_toGb, mapRefused, in, out, stop);
     }
 
 private:
     iconv_t m_cd;
+    bool m_toGb;
 };
 
 Converter& toGbConverter() {
@@ -77,15 +180,12 @@ ConvertResult convert(Converter& converter, std::string_view in) {
     return result;
 }
 
-bool inRange(unsigned char b, unsigned char lo, unsigned char hi) {
-    return b >= lo && b <= hi;
-}
-
 }  // namespace
 
 StreamConverter::StreamConverter(Direction direction)
     : m_cd(direction == Direction::Utf8ToGb18030 ? iconv_open("GB18030", "UTF-8")
-                                                 : iconv_open("UTF-8", "GB18030")) {}
+                                                 : iconv_open("UTF-8", "GB18030")),
+      m_toGb(direction == Direction::Utf8ToGb18030) {}
 
 StreamConverter::~StreamConverter() {
     if (m_cd != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(m_cd));
@@ -97,27 +197,11 @@ std::size_t StreamConverter::convert(std::string_view in, std::string& out, bool
         invalid = !in.empty();
         return 0;
     }
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    std::size_t used = out.size();
-    out.resize(used + in.size() * 2 +
-               16);  // GB18030 -> UTF-8 grows by at most half; UTF-8 -> GB18030 shrinks
-    for (;;) {
-        char* outPtr = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const std::size_t rc = iconv(static_cast<iconv_t>(m_cd), &inPtr, &inLeft, &outPtr, &outLeft);
-        used = static_cast<std::size_t>(outPtr - out.data());
-        if (rc != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // EILSEQ: invalid here; EINVAL: cut off by the end of the piece.
-        invalid = errno == EILSEQ || last;
-        break;
-    }
-    out.resize(used);
-    return in.size() - inLeft;
+    int stop = 0;
+    const std::size_t used = runIconv(static_cast<iconv_t>(m_cd), m_toGb, true, in, out, stop);
+    // EILSEQ: invalid here; EINVAL: cut off by the end of the piece.
+    invalid = stop == EILSEQ || (stop == EINVAL && last);
+    return used;
 }
 
 ConvertResult utf8ToGb18030Checked(std::string_view utf8) {
@@ -207,8 +291,12 @@ std::size_t gbCharLength(std::string_view bytes, std::size_t pos) {
 }
 
 std::string toGbBytes(std::string_view name) {
+    if (isAscii(name)) return std::string(name);
     if (isValidUtf8(name)) {
-        if (auto gb = utf8ToGb18030(name)) return std::move(*gb);
+        // Private-use characters are not given their two-byte codes here: those read back as other
+        // characters, and a name must never change just by being read.
+        std::string gb;
+        if (toGbConverter().convertAppend(name, gb, false) == name.size()) return gb;
     }
     return std::string(name);
 }

@@ -45,6 +45,7 @@ public:
 
 private:
     void* m_cd;
+    bool m_toGb;
 };
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.

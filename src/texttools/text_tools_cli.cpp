@@ -25,12 +25,13 @@ const char* const kConvertHelp =
     "Input that is not UTF-8 stops the conversion at its first bad byte (exit status 1).\n";
 
 const char* const kTranscodeHelp =
-    "usage: tavrin-cli transcode gbk2utf8|utf82gbk IN OUT\n"
+    "usage: tavrin-cli transcode gbk2utf8|utf82gbk [--force] IN OUT\n"
     "Transcodes the file IN between GBK and UTF-8 into OUT (replaced atomically; never IN itself).\n"
     "The text ends at the first zero byte. gbk2utf8 writes \"utf-8\" for every \"gbk\" and \"gb2312\" in "
     "the\n"
     "text, utf82gbk writes \"gbk\" for every \"utf-8\" (any letter case). A file that is not valid in its\n"
-    "source encoding is refused and nothing is written.\n";
+    "source encoding is refused and nothing is written. gbk2utf8 also refuses a file that is valid UTF-8\n"
+    "with non-ASCII text already, unless --force.\n";
 
 const char* const kPasswordHelp =
     "usage: tavrin-cli password [-s STRENGTH] [-l LENGTH] [-n COUNT]\n"
@@ -112,24 +113,32 @@ int runTranscodeVerb(const CliArgs& args, CliContext& ctx) {
         ctx.out << kTranscodeHelp;
         return 0;
     }
-    if (args.size() != 3 || (args[0] != "gbk2utf8" && args[0] != "utf82gbk")) {
+    CliArgs rest;
+    bool force = false;
+    for (const auto& a : args) {
+        if (a == "--force")
+            force = true;
+        else
+            rest.push_back(a);
+    }
+    if (rest.size() != 3 || (rest[0] != "gbk2utf8" && rest[0] != "utf82gbk")) {
         ctx.err << kTranscodeHelp;
         return kUsageError;
     }
     const auto direction =
-        args[0] == "gbk2utf8" ? TranscodeDirection::GbkToUtf8 : TranscodeDirection::Utf8ToGbk;
-    const fs::path in = args[1], out = args[2];
+        rest[0] == "gbk2utf8" ? TranscodeDirection::GbkToUtf8 : TranscodeDirection::Utf8ToGbk;
+    const fs::path in = rest[1], out = rest[2];
     if (sameFile(in, out)) {
         ctx.err << "tavrin-cli: OUT must not be IN: " << out.string() << "\n";
         return kUsageError;
     }
-    const FileTranscodeResult result = transcodeFile(in, out, direction);
-    if (result.badOffset) {
-        ctx.err << "tavrin-cli: " << transcodeFailureMessage(direction, *result.badOffset) << "\n";
+    const FileTranscodeResult result = transcodeFile(in, out, direction, force);
+    if (result.alreadyUtf8) {
+        ctx.err << "tavrin-cli: " << in.string() << "：" << kAlreadyUtf8 << "（--force 仍然转码）\n";
         return kFailure;
     }
-    if (!result.error.empty()) {
-        ctx.err << "tavrin-cli: " << result.error << "\n";
+    if (!result.ok()) {
+        ctx.err << "tavrin-cli: " << result.message(direction) << "\n";
         return kFailure;
     }
     return 0;

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "text/atomic_file.h"
@@ -32,6 +33,18 @@ bool matchesAt(std::string_view text, std::size_t pos, std::string_view lowerFro
 
 std::string errnoText(const char* what, const fs::path& path) {
     return std::string(what) + " " + path.string() + "：" + std::strerror(errno);
+}
+
+// The code point of the valid UTF-8 character that starts at `pos`, or 0 when none does.
+char32_t validCharacterAt(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return 0;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string_view one = text.substr(pos, len);
+    if (one.size() != len || !text::isValidUtf8(one)) return 0;
+    char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
+    return cp;
 }
 
 }  // namespace
@@ -107,13 +120,20 @@ TranscodeResult transcode(std::string_view fileBytes, TranscodeDirection directi
     text::ConvertResult gb = text::utf8ToGb18030Checked(source);
     if (!gb.ok()) {
         result.badOffset = *gb.badOffset + skipped;
+        result.noGbkCode = validCharacterAt(source, *gb.badOffset);
         return result;
     }
     result.bytes = replaceAsciiIgnoringCase(std::move(gb.text), {{"utf-8", "gbk"}}, true);
     return result;
 }
 
-std::string transcodeFailureMessage(TranscodeDirection direction, std::size_t badOffset) {
+std::string transcodeFailureMessage(TranscodeDirection direction, std::size_t badOffset, char32_t noGbkCode) {
+    if (noGbkCode != 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(noGbkCode));
+        return std::string("文件无法转码：第 ") + std::to_string(badOffset) + " 字节处的字符 " + code +
+               " 没有 GBK 编码（偏移从 0 起算），未写入任何文件。";
+    }
     const char* source = direction == TranscodeDirection::GbkToUtf8 ? "GBK" : "UTF-8";
     return std::string("文件无法转码：第 ") + std::to_string(badOffset) + " 字节处不是有效的 " + source +
            " 编码（偏移从 0 起算），未写入任何文件。";
@@ -213,6 +233,7 @@ FileTranscodeResult streamTranscode(const fs::path& in, TranscodeDirection direc
             skip + converter.convert(std::string_view(input).substr(skip), converted, atEnd, invalid);
         if (invalid) {
             result.badOffset = fileOffset + used;
+            if (!toUtf8) result.noGbkCode = validCharacterAt(input, used);
             break;
         }
         input.erase(0, used);
@@ -229,11 +250,68 @@ FileTranscodeResult streamTranscode(const fs::path& in, TranscodeDirection direc
 
 }  // namespace
 
-FileTranscodeResult checkTranscodable(const fs::path& in, TranscodeDirection direction) {
+std::string FileTranscodeResult::message(TranscodeDirection direction) const {
+    if (alreadyUtf8) return kAlreadyUtf8;
+    if (badOffset) return transcodeFailureMessage(direction, *badOffset, noGbkCode);
+    return error;
+}
+
+bool isUtf8TextFile(const fs::path& in) {
+    const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string piece;
+    bool valid = true, nonAscii = false;
+    for (bool last = false; valid && !last;) {
+        const std::size_t kept = piece.size();  // the start of a character cut off by the last piece
+        piece.resize(kept + kPiece);
+        ssize_t got;
+        do got = ::read(fd, piece.data() + kept, kPiece);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            valid = false;
+            break;
+        }
+        piece.resize(kept + static_cast<std::size_t>(got));
+        if (const auto zero = piece.find('\0', kept); zero != std::string::npos) piece.resize(zero);
+        last = got == 0 || piece.size() < kept + static_cast<std::size_t>(got);
+        std::size_t whole = piece.size();
+        if (!last)
+            for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+                const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
+                if (byte < 0x80) break;
+                if (byte >= 0xC0) {
+                    const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                    if (need > back) whole = piece.size() - back;
+                    break;
+                }
+            }
+        const std::string_view done(piece.data(), whole);
+        valid = text::isValidUtf8(done);
+        nonAscii = nonAscii || std::any_of(done.begin(), done.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        piece.erase(0, whole);
+    }
+    ::close(fd);
+    return valid && nonAscii;
+}
+
+namespace {
+
+// GBK to UTF-8 of a file that is UTF-8 already would garble it.
+bool refuseAsUtf8(const fs::path& in, TranscodeDirection direction, bool force) {
+    return !force && direction == TranscodeDirection::GbkToUtf8 && isUtf8TextFile(in);
+}
+
+}  // namespace
+
+FileTranscodeResult checkTranscodable(const fs::path& in, TranscodeDirection direction, bool force) {
+    if (refuseAsUtf8(in, direction, force)) return {{}, std::nullopt, 0, true};
     return streamTranscode(in, direction, nullptr);
 }
 
-FileTranscodeResult transcodeFile(const fs::path& in, const fs::path& out, TranscodeDirection direction) {
+FileTranscodeResult transcodeFile(const fs::path& in, const fs::path& out, TranscodeDirection direction,
+                                  bool force) {
+    if (refuseAsUtf8(in, direction, force)) return {{}, std::nullopt, 0, true};
     text::AtomicFile sink(out);
     if (!sink.error().empty()) return {sink.error(), std::nullopt};
     FileTranscodeResult result = streamTranscode(in, direction, &sink);

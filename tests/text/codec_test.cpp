@@ -30,6 +30,61 @@ TEST(CodecTest, ConvertsBothWaysByteExactly) {
     }
 }
 
+// GB18030-2005 codes that the system converter refuses: each converts, and what it converts to names
+// the same character as the 2005 edition.
+TEST(CodecTest, ConvertsTheCodesOfThe2005EditionTheSystemConverterRefuses) {
+    // Private-use code points whose only code is a two-byte one. That code reads back as the standard
+    // character the later edition gave it.
+    struct PrivateUse {
+        char32_t codePoint;
+        std::string gb, readBack;
+    };
+    const std::vector<PrivateUse> privateUse = {
+        {0xE78D, "\xA6\xD9", "\uFE10"},     {0xE78E, "\xA6\xDA", "\uFE12"},
+        {0xE78F, "\xA6\xDB", "\uFE11"},     {0xE790, "\xA6\xDC", "\uFE13"},
+        {0xE791, "\xA6\xDD", "\uFE14"},     {0xE792, "\xA6\xDE", "\uFE15"},
+        {0xE793, "\xA6\xDF", "\uFE16"},     {0xE794, "\xA6\xEC", "\uFE17"},
+        {0xE795, "\xA6\xED", "\uFE18"},     {0xE796, "\xA6\xF3", "\uFE19"},
+        {0xE816, "\xFE\x51", "\U00020087"}, {0xE817, "\xFE\x52", "\U00020089"},
+        {0xE818, "\xFE\x53", "\U000200CC"}, {0xE81E, "\xFE\x59", "\u9FB4"},
+        {0xE826, "\xFE\x61", "\u9FB5"},     {0xE82B, "\xFE\x66", "\u9FB6"},
+        {0xE82C, "\xFE\x67", "\u9FB7"},     {0xE831, "\xFE\x6C", "\U000215D7"},
+        {0xE832, "\xFE\x6D", "\u9FB8"},     {0xE83B, "\xFE\x76", "\U0002298F"},
+        {0xE843, "\xFE\x7E", "\u9FB9"},     {0xE854, "\xFE\x90", "\u9FBA"},
+        {0xE855, "\xFE\x91", "\U000241FE"}, {0xE864, "\xFE\xA0", "\u9FBB"},
+    };
+    for (const PrivateUse& c : privateUse) {
+        const std::string utf8 = {static_cast<char>(0xEE),
+                                  static_cast<char>(0x80 | ((c.codePoint >> 6) & 0x3F)),
+                                  static_cast<char>(0x80 | (c.codePoint & 0x3F))};
+        SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+        EXPECT_EQ(utf8ToGb18030("a" + utf8 + "b"), "a" + c.gb + "b");
+        EXPECT_EQ(gb18030ToUtf8(c.gb), c.readBack);
+        // A file name keeps its bytes rather than come back as another character.
+        EXPECT_EQ(toGbBytes(utf8), utf8);
+    }
+    // Four-byte codes of characters that also have a two-byte code: each reads as its character, and that
+    // is written back with the two-byte code. The first six the converter reads itself; the others it
+    // refuses (the later edition gave them to the private-use code points above).
+    struct FourByte {
+        std::string gb, utf8, writtenBack;
+    };
+    const std::vector<FourByte> fourByte = {
+        {"\x95\x32\x90\x31", "\U00020087", "\xFE\x51"}, {"\x95\x32\x90\x33", "\U00020089", "\xFE\x52"},
+        {"\x95\x32\x97\x30", "\U000200CC", "\xFE\x53"}, {"\x95\x36\xB9\x37", "\U000215D7", "\xFE\x6C"},
+        {"\x96\x30\xBA\x35", "\U0002298F", "\xFE\x76"}, {"\x96\x35\xB6\x30", "\U000241FE", "\xFE\x91"},
+        {"\x82\x35\x90\x37", "\u9FB4", "\xFE\x59"},     {"\x82\x35\x91\x34", "\u9FBB", "\xFE\xA0"},
+        {"\x84\x31\x82\x36", "\uFE10", "\xA6\xD9"},     {"\x84\x31\x83\x35", "\uFE19", "\xA6\xF3"},
+    };
+    for (const FourByte& c : fourByte) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(gb18030ToUtf8("a" + c.gb + "b"), "a" + c.utf8 + "b");
+        EXPECT_EQ(utf8ToGb18030(c.utf8), c.writtenBack);
+    }
+    // The neighbours of the codes read here are still the converter's own.
+    EXPECT_EQ(gb18030ToUtf8("\x82\x35\x90\x36\x84\x31\x83\x36"), "\u9FB3\uFE1A");
+}
+
 struct BadInput {
     std::string input;
     std::string convertedPart;

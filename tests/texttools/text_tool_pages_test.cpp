@@ -136,6 +136,15 @@ private slots:
         QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));  // no dialog was opened
         QCOMPARE(readBytes(out), std::string("keep"));
 
+        // GBK to UTF-8 of a file that is UTF-8 already would garble it.
+        const fs::path utf8 = dir() / "utf8.txt";
+        writeBytes(utf8, "繁體");
+        form().click("gbktoutf");
+        QVERIFY(dropFiles(form().widget("xx1"), {utf8}));
+        QCOMPARE(m_platform->messages.back().text, std::string("utf8.txt：文件已是 UTF-8 编码"));
+        QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));
+        form().click("utftogbk");
+
         auto* radio = form().as<QRadioButton>("utftogbk");
         radio->setAutoExclusive(false);
         radio->setChecked(false);

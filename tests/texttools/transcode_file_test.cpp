@@ -57,6 +57,11 @@ TEST_F(PiecewiseTranscodeTest, PieceBoundariesChangeNothing) {
                               TranscodeDirection::GbkToUtf8);
         expectSameAsWholeText(std::string(kPiece - shift, 'a') + "UTF-8 \xE6\xB1\x89",
                               TranscodeDirection::Utf8ToGbk);
+        // Codes the system converter refuses and the codec maps itself.
+        expectSameAsWholeText(std::string(kPiece - shift, 'a') + "\uE78D\uE864",
+                              TranscodeDirection::Utf8ToGbk);
+        expectSameAsWholeText(std::string(kPiece - shift, 'a') + "\x84\x31\x82\x36",
+                              TranscodeDirection::GbkToUtf8);
     }
     expectSameAsWholeText(
         "\xEF\xBB\xBF"

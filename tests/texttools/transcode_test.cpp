@@ -122,7 +122,13 @@ TEST(TranscodeTest, InvalidTextIsRefusedWithTheOffsetOfItsFirstBadByte) {
         EXPECT_EQ(*r.badOffset, c.badOffset);
         EXPECT_NE(transcodeFailureMessage(c.direction, *r.badOffset).find(std::to_string(c.badOffset)),
                   std::string::npos);
+        EXPECT_EQ(r.noGbkCode, 0u);
     }
+    // Valid UTF-8 is never called invalid: the private-use characters GBK holds convert, and a character
+    // without a GBK code would be named.
+    EXPECT_TRUE(transcode("\uE78D\uE864", kToGbk).ok());
+    const std::string named = transcodeFailureMessage(kToGbk, 4, 0xE000);
+    EXPECT_NE(named.find("第 4 字节处的字符 U+E000 没有 GBK 编码"), std::string::npos) << named;
 }
 
 using TranscodeFileTest = TempFolder;
@@ -168,6 +174,16 @@ TEST_F(TranscodeFileTest, CliTranscodesAndRefusesToHarmAnyFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("3"), std::string::npos);
     EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
+
+    // A file that is UTF-8 already would come out garbled: refused unless forced.
+    writeBytes(in, "<meta charset=\"utf-8\">中文");
+    r = runVerb(runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(kAlreadyUtf8), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
+    r = runVerb(runTranscodeVerb, {"gbk2utf8", "--force", in.string(), out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(out), *text::gb18030ToUtf8("<meta charset=\"utf-8\">中文"));
 
     r = runVerb(runTranscodeVerb, {"gbk2utf8", (m_dir / "none").string(), (m_dir / "new").string()});
     EXPECT_EQ(r.status, 1);

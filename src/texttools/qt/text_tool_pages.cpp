@@ -103,9 +103,8 @@ void transcodeDroppedFiles(ui::Form& form, ui::Platform& platform,
             result = transcodeFile(file, target, direction);
             platform.setWaitCursor(false);
         }
-        if (result.badOffset)
-            platform.showMessage(
-                "", file.filename().string() + "：" + transcodeFailureMessage(direction, *result.badOffset));
+        if (result.badOffset || result.alreadyUtf8)
+            platform.showMessage("", file.filename().string() + "：" + result.message(direction));
         else if (!result.error.empty())
             platform.showMessage("", result.error);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "text/atomic_file.h"
 #include "text/ini_file.h"
 
 namespace tavrin::renamer {
@@ -39,8 +40,7 @@ std::filesystem::path readLastFolder(const std::filesystem::path& programFolder)
 void writeLastFolder(const std::filesystem::path& programFolder, const std::filesystem::path& folder) {
     std::string line = folder.string();
     if (!line.empty() && line.back() != '/') line += '/';
-    std::ofstream out(programFolder / "dir.txt", std::ios::binary | std::ios::trunc);
-    out << line << "\n";
+    text::writeFileAtomically(programFolder / "dir.txt", line + "\n");
 }
 
 }  // namespace tavrin::renamer

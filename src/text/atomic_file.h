@@ -2,6 +2,8 @@
 // Files whose loss would hurt are written through a temporary file in the same folder, flushed to disk and
 // renamed over the target, so readers see the old file or the new one, never a part of either.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,7 +12,12 @@ namespace tavrin::text {
 
 class AtomicFile {
 public:
-    // Creates the temporary file; a target that exists passes its permissions on.
+    // Opens the temporary file; a target that exists passes its permissions on. A target that is a
+    // symbolic link stands for the file it points to, which is replaced in its own folder (the link stays).
+    // A target that exists and is no regular file (a device, a pipe) is written directly: it cannot be
+    // replaced. Where the file system allows, the temporary file has no name until it is complete, so a
+    // writer that is killed leaves nothing behind; otherwise such leftovers are removed by the next writer
+    // in that folder.
     explicit AtomicFile(const std::filesystem::path& target);
     ~AtomicFile();  // without a successful commit, the temporary file goes and the target is untouched
     AtomicFile(const AtomicFile&) = delete;
@@ -23,8 +30,13 @@ public:
     std::string commit();
 
 private:
+    bool openNamedTemporary(bool existed, mode_t mode);
+    bool nameTemporary();
+
     std::filesystem::path m_target, m_dir, m_tmp;
     int m_fd = -1;
+    bool m_direct = false;     // the target itself is written
+    bool m_anonymous = false;  // the temporary file has no name yet
     bool m_committed = false;
     std::string m_error;
 };

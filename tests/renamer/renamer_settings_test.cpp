@@ -37,6 +37,13 @@ TEST(RenamerSettings, DefaultsWhenMissingAndValuesWhenGiven) {
     EXPECT_EQ(readLastFolder(dir), fs::path());
     writeLastFolder(dir, "/srv/www/中文");
     EXPECT_EQ(readLastFolder(dir), fs::path("/srv/www/中文/"));
+    // Replaced whole, never rewritten in place: a second link to the old file keeps the old text.
+    fs::create_hard_link(dir / "dir.txt", dir / "old.txt");
+    writeLastFolder(dir, "/srv");
+    EXPECT_EQ(readLastFolder(dir), fs::path("/srv/"));
+    std::string old;
+    std::getline(std::ifstream(dir / "old.txt"), old);
+    EXPECT_EQ(old, "/srv/www/中文/");
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,107 @@
+#include "text/atomic_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace tavrin::text {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("tavrin-atomic-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void write(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::set<std::string> entries(const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    }
+    fs::path m_dir;
+};
+
+TEST_F(AtomicFileTest, ALinkStaysAndTheFileItPointsToIsReplacedInItsOwnFolder) {
+    fs::create_directories(m_dir / "links");
+    fs::create_directories(m_dir / "real");
+    write(m_dir / "real" / "page.html", "old");
+    fs::create_symlink("../real/page.html", m_dir / "links" / "page.html");
+    fs::create_symlink("../real/new.html", m_dir / "links" / "dangling.html");
+
+    EXPECT_EQ(writeFileAtomically(m_dir / "links" / "page.html", "new"), "");
+    EXPECT_TRUE(fs::is_symlink(m_dir / "links" / "page.html"));
+    EXPECT_EQ(read(m_dir / "real" / "page.html"), "new");
+    // A link to a file that does not exist yet makes that file.
+    EXPECT_EQ(writeFileAtomically(m_dir / "links" / "dangling.html", "made"), "");
+    EXPECT_TRUE(fs::is_symlink(m_dir / "links" / "dangling.html"));
+    EXPECT_EQ(read(m_dir / "real" / "new.html"), "made");
+    EXPECT_EQ(entries(m_dir / "links"), (std::set<std::string>{"dangling.html", "page.html"}));
+    EXPECT_EQ(entries(m_dir / "real"), (std::set<std::string>{"new.html", "page.html"}));
+}
+
+TEST_F(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {
+    const fs::path pipe = m_dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Opened for reading first, so neither side waits for the other.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeFileAtomically(pipe, "through the pipe"), "");
+    char buffer[64] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 16);
+    EXPECT_EQ(std::string(buffer), "through the pipe");
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    const std::string error = writeFileAtomically(m_dir / "missing" / "out.html", "x");
+    EXPECT_NE(error.find((m_dir / "missing").string()), std::string::npos) << error;
+    EXPECT_EQ(error.find(".tmp"), std::string::npos) << error;
+}
+
+TEST_F(AtomicFileTest, AKilledWriterLeavesTheTargetAndNoTemporaryFileForGood) {
+    const fs::path target = m_dir / "out.txt";
+    write(target, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile file(target);
+        file.write(std::string(1 << 20, 'x'));
+        ::_exit(0);  // killed before the commit: no destructor runs
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(read(target), "old");
+
+    // Where the file system has no unnamed files, a killed writer leaves a named one: the next writer in
+    // the folder removes it, but not the file of a writer still at work, nor anyone else's file.
+    const std::string stale = ".out.txt.tmp-" + std::to_string(child) + "-7";
+    const std::string live = ".out.txt.tmp-" + std::to_string(::getpid()) + "-999999";
+    write(m_dir / stale, "partial");
+    write(m_dir / live, "partial");
+    write(m_dir / ".notes.tmp-x", "mine");
+    EXPECT_EQ(writeFileAtomically(target, "new"), "");
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(m_dir), (std::set<std::string>{".notes.tmp-x", live, "out.txt"}));
+}
+
+}  // namespace
+}  // namespace tavrin::text

@@ -11,6 +11,9 @@ packages=(
   nlohmann-json3-dev
   mariadb-server libmariadb-dev
   xvfb xauth fonts-noto-cjk
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin
+  openbox xdotool x11-utils qt6-translations-l10n
+  python3-pyatspi at-spi2-core dbus dbus-x11 util-linux
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "shell/app_style.h"
 #include "shell/cli.h"
+#include "shell/desktop.h"
 #include "shell/program_folder.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     // Qt's own diagnostics (runtime folder, fonts) are not the program's messages: stderr carries only those.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
+    tavrin::shell::setUpDesktopIdentity(app);
     tavrin::shell::applyAppStyle(app);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::ios::sync_with_stdio(false);  // only the streams are used; large texts pass through faster

@@ -1,13 +1,21 @@
 #include <QApplication>
+#include <iostream>
 
 #include "shell/app_style.h"
+#include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
 #include "shell/shell_platform.h"
 #include "update/qt/update_check.h"
 
 int main(int argc, char** argv) {
+    // --help and --version need no display: answered before Qt looks for one.
+    if (auto answer = tavrin::shell::windowOptionsAnswer(argc, argv)) {
+        std::cout << *answer;
+        return 0;
+    }
     QApplication app(argc, argv);
+    tavrin::shell::setUpDesktopIdentity(app);
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
     platform.dialogPack().startLoading();

@@ -1,11 +1,13 @@
 #pragma once
 // Fixed texts of the product: names, version and the web addresses the shell opens.
 
+#include "shell/version.h"
+
 namespace tavrin::shell {
 
 inline constexpr const char* kProductName = "Tavrin";
 inline constexpr const char* kWindowCaption = "Tavrin · DedeCMS 标签生成器";
-inline constexpr const char* kVersion = "1.0.0";
+inline constexpr const char* kVersion = TAVRIN_VERSION;
 inline constexpr const char* kLogoTip = "Tavrin —— 为 DedeCMS 站长打造的模板标签生成工具";
 inline constexpr const char* kOfficialSite = "https://www.tavrin.app/";
 inline constexpr const char* kFeedbackAddress = "https://www.tavrin.app/feedback";

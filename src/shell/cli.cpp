@@ -7,6 +7,7 @@
 #include "customtags/tags_cli.h"
 #include "dedecms/lint_cli.h"
 #include "renamer/rename_cli.h"
+#include "shell/branding.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
 #include "texttools/text_tools_cli.h"
@@ -198,6 +199,10 @@ int runCli(const CliArgs& args, CliContext& ctx) {
     const std::string& verb = args[0];
     if (verb == "-h" || verb == "--help" || verb == "help") {
         out << kUsage;
+        return 0;
+    }
+    if (verb == "-v" || verb == "--version" || verb == "version") {
+        out << "tavrin-cli " << kVersion << "\n";
         return 0;
     }
     if (verb == "build") return build(args, out, err);

@@ -1,0 +1,37 @@
+#include "shell/desktop.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <string_view>
+
+#include "shell/branding.h"
+
+namespace tavrin::shell {
+
+std::optional<std::string> windowOptionsAnswer(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help")
+            return std::string(
+                "用法: tavrin [-h | --help] [-v | --version]\n"
+                "打开 Tavrin 窗口: DedeCMS 模板标签生成器。\n"
+                "  -h, --help     显示本帮助并退出\n"
+                "  -v, --version  显示版本号并退出\n"
+                "不开窗口的命令行工具: tavrin-cli --help\n");
+        if (arg == "-v" || arg == "--version") return std::string("tavrin ") + kVersion + "\n";
+    }
+    return std::nullopt;
+}
+
+void setUpDesktopIdentity(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("tavrin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavrin"));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(kAppId));
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/app.tavrin.Tavrin-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}
+
+}  // namespace tavrin::shell

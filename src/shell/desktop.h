@@ -1,0 +1,21 @@
+#pragma once
+// How the programs present themselves to the desktop: name, version, icon, and the options that are
+// answered before any window (or display) exists.
+
+#include <optional>
+#include <string>
+
+class QApplication;
+
+namespace tavrin::shell {
+
+inline constexpr const char* kAppId = "app.tavrin.Tavrin";
+
+// The answer to `tavrin --help` or `tavrin --version` (print it to stdout and exit 0), or nothing when
+// the window should open. Other arguments are left to Qt.
+std::optional<std::string> windowOptionsAnswer(int argc, const char* const* argv);
+
+// Application name, version, desktop file name and the icon every window carries.
+void setUpDesktopIdentity(QApplication& app);
+
+}  // namespace tavrin::shell

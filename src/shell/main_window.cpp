@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "customtags/qt/custom_tag_page.h"
+#include "dedecms/qt/template_check_page.h"
 #include "renamer/qt/renamer_page.h"
 #include "shell/branding.h"
 #include "shell/core/look.h"
@@ -133,6 +134,7 @@ void MainWindow::setUpToolPages() {
     texttools::setUpTextToolPages(ctx);
     renamer::setUpRenamerPage(ctx);
     web::setUpLookupPage(ctx);
+    dedecms::setUpTemplateCheckPage(ctx);
 }
 
 MainWindow::~MainWindow() {

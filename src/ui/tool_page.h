@@ -21,17 +21,17 @@ struct ToolPageContext {
     std::function<void(std::function<void()>)> whenClosing = [](std::function<void()>) {};
 };
 
-// Name of page `index` (0..7) of `vipjj`; controls of that page are its children.
+// Name of page `index` (0..8) of `vipjj`; controls of that page are its children.
 inline std::string toolPageName(int index) {
     return "vippage" + std::to_string(index);
 }
 
-// The tools tab control `vipjj` with its eight captioned pages, placed in `parent` (empty: the form's root).
+// The tools tab control `vipjj` with its nine captioned pages, placed in `parent` (empty: the form's root).
 inline Layout toolTabsLayout(const std::string& parent, int x, int y, int w, int h) {
     Layout l{{Kind::Tabs, "vipjj", parent, x, y, w, h}};
-    const char* captions[] = {"自定义标签", "网站克隆",     "文件转码", "随机密码生成",
-                              "文章伪原创", "文件批量更名", "网站相关", "更多功能开发中"};
-    for (int i = 0; i < 8; ++i) l.push_back({Kind::Page, toolPageName(i), "vipjj", 0, 0, 0, 0, captions[i]});
+    const char* captions[] = {"自定义标签",   "网站克隆", "文件转码",       "随机密码生成", "文章伪原创",
+                              "文件批量更名", "网站相关", "更多功能开发中", "模板检查"};
+    for (int i = 0; i < 9; ++i) l.push_back({Kind::Page, toolPageName(i), "vipjj", 0, 0, 0, 0, captions[i]});
     return l;
 }
 

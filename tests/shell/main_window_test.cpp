@@ -37,7 +37,7 @@ private slots:
         QCOMPARE(form().widget("显示结果")->geometry(), QRect(13, 239, 760, 142));
         QCOMPARE(form().widget("其他标签输出")->geometry(), QRect(12, 213, 762, 166));
         QCOMPARE(form().currentIndex("bg"), 0);
-        QCOMPARE(form().count("vipjj"), 8);
+        QCOMPARE(form().count("vipjj"), 9);
         QCOMPARE(form().text("幻灯片宽"), std::string("280"));
         QVERIFY(form().checked("默认样式"));
         QCOMPARE(form().widget("关闭")->toolTip(), QString("关闭"));

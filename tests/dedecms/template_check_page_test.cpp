@@ -1,0 +1,119 @@
+// The template checker page: a folder checked off the event thread, findings sorted by file and line, the
+// context of a finding with its spot marked, the paste box checked as it is typed, cancelling.
+#include "dedecms/qt/template_check_page.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "ui/recording_platform.h"
+
+using namespace tavrin;
+namespace fs = std::filesystem;
+
+class TemplateCheckPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> m_root;
+    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::RecordingPlatform> m_platform;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    dedecms::TemplateCheckPage* m_page = nullptr;
+
+    fs::path dir() const { return m_dir->path().toStdString(); }
+    void write(const std::string& name, const std::string& text) {
+        fs::create_directories((dir() / name).parent_path());
+        std::ofstream(dir() / name, std::ios::binary) << text;
+    }
+    void checkAndWait(const std::vector<fs::path>& paths) {
+        QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
+        m_page->checkPaths(paths);
+        QVERIFY(done.wait(20000));
+    }
+
+private slots:
+    void init() {
+        m_root = std::make_unique<QWidget>();
+        m_root->setObjectName("root");
+        m_form = std::make_unique<ui::Form>(m_root.get());
+        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
+        m_platform = std::make_unique<ui::RecordingPlatform>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        ui::ToolPageContext ctx{*m_form, *m_platform, dir()};
+        m_page = dedecms::setUpTemplateCheckPage(ctx);
+        m_form->setCurrentIndex("vipjj", 8);
+    }
+    void cleanup() {
+        m_root.reset();
+        m_form.reset();
+    }
+
+    void ninthPageIsTheChecker() {
+        QCOMPARE(m_form->count("vipjj"), 9);
+        QCOMPARE(m_form->widget("vippage8")->parentWidget()->parentWidget(), m_form->widget("vipjj"));
+    }
+
+    void folderFindingsSortedWithContext() {
+        write("b.htm", "<p>\n{dede:arclist tittlelen='3'/}\n{dede:channel type='top'}");
+        write("a/x.html", "{dede:php}echo 1;{/dede:php}\n\n{dede:list row='5'}[field:title/]{/dede:list}");
+        write("a/skip.txt", "{dede:channel");
+        m_platform->folderAnswers.push_back(dir());
+        QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
+        QTest::mouseClick(static_cast<QWidget*>(m_form->widget("选择模板文件夹")), Qt::LeftButton);
+        QVERIFY(done.wait(20000));
+
+        QTreeWidget* list = m_page->findings();
+        QCOMPARE(list->topLevelItemCount(), 4);
+        const char* expected[][4] = {{"a/x.html", "1", "警告", "[php-tag]"},
+                                     {"a/x.html", "3", "警告", "[list-row]"},
+                                     {"b.htm", "2", "警告", "[unknown-attr]"},
+                                     {"b.htm", "3", "错误", "[no-end]"}};
+        for (int i = 0; i < 4; ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            QCOMPARE(item->text(0), QString::fromUtf8(expected[i][0]));
+            QCOMPARE(item->text(1), QString::fromUtf8(expected[i][1]));
+            QCOMPARE(item->text(3), QString::fromUtf8(expected[i][2]));
+            QVERIFY(item->text(4).endsWith(QString::fromUtf8(expected[i][3])));
+            QVERIFY(!item->icon(3).isNull());
+        }
+        QCOMPARE(m_page->status(), QString("2 个文件：1 个错误，3 个警告"));
+
+        list->setCurrentItem(list->topLevelItem(2));
+        QPlainTextEdit* context = m_page->context();
+        QCOMPARE(context->toPlainText(),
+                 QString("1 | <p>\n2 | {dede:arclist tittlelen='3'/}\n3 | {dede:channel type='top'}"));
+        const auto marks = context->extraSelections();
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[1].cursor.selectedText(), QString("t"));  // the misspelt attribute's first letter
+        QCOMPARE(marks[1].cursor.block().blockNumber(), 1);
+    }
+
+    void pasteBoxIsCheckedAsTyped() {
+        QTest::keyClicks(m_page->pasteBox(), "{dede:arclist row=5}");
+        QCOMPARE(m_page->snippetFindings()->topLevelItemCount(), 1);  // no end yet
+        QTest::keyClicks(m_page->pasteBox(), "[field:title/]{/dede:arclist}");
+        QCOMPARE(m_page->snippetFindings()->topLevelItemCount(), 0);
+        QVERIFY(m_page->status().contains("片段：0 个错误，0 个警告"));
+    }
+
+    void cancelStopsARun() {
+        for (int i = 0; i < 300; ++i)
+            write("many/t" + std::to_string(i) + ".htm", std::string(20000, 'x') + "{dede:x");
+        QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
+        m_page->checkPaths({dir() / "many"});
+        QVERIFY(m_page->running());
+        m_page->cancel();
+        QVERIFY(done.wait(20000));
+        QVERIFY(!m_page->running());
+        QVERIFY(m_page->status().contains("已取消") || m_page->findings()->topLevelItemCount() == 300);
+    }
+};
+
+QTEST_MAIN(TemplateCheckPageTest)
+#include "template_check_page_test.moc"

@@ -40,8 +40,9 @@ const char* const kHelp =
     "  --case      letter case\n"
     "      --name-case C --ext-case C   C: upper (default), lower, first-upper, first-lower\n"
     "Positions and lengths count GBK bytes (a Chinese character takes two); no character is ever split.\n"
-    "A real run prints OLD -> NEW and the status of each file, then a summary on stderr; the exit status is\n"
-    "1 when any file could not be renamed.\n";
+    "A real run prints OLD -> NEW and the status of each file (with the reason when it failed), then a\n"
+    "summary on stderr; the exit status is 1 when any file could not be renamed, or, with --dry-run, is\n"
+    "missing.\n";
 
 bool parseScope(const std::string& v, Scope& out) {
     if (v == "name")
@@ -205,17 +206,28 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
     }
     std::vector<FileRow> rows = rowsFor(p.files);
     if (p.dryRun) {
+        // A file that is not there would fail the real run: the dry run says so too.
+        int status = 0;
         const PreparedRule rule(p.settings);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            ctx.out << shown(rows[i].folder, rows[i].oldName) << " -> "
-                    << shown(rows[i].folder, rule.newName(rows[i].oldName, i)) << "\n";
-        return 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string old = shown(rows[i].folder, rows[i].oldName);
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(old, ec))) {
+                ctx.out.flush();
+                ctx.err << "tavrin-cli rename: " << renameFailureReason(RenameOutcome::SourceMissing) << "："
+                        << old << "\n";
+                status = kFailure;
+                continue;
+            }
+            ctx.out << old << " -> " << shown(rows[i].folder, rule.newName(rows[i].oldName, i)) << "\n";
+        }
+        return status;
     }
     std::vector<std::string> before;
     for (const auto& r : rows) before.push_back(r.oldName);
     const RunCount count = runRename(rows, p.settings, [&](std::size_t i, bool ok) {
         ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
-                << "\t" << (ok ? "更名成功" : "更名失败") << "\n";
+                << "\t" << (ok ? "更名成功" : "更名失败：" + rows[i].failure) << "\n";
     });
     ctx.out.flush();
     ctx.err << withLineFeeds(renameSummary(count)) << "\n";

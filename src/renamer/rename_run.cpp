@@ -27,16 +27,33 @@ bool exists(int dir, const std::string& name, struct stat* st) {
     return ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The outcome a failed call's errno stands for.
+RenameOutcome failureFor(int error) {
+    switch (error) {
+        case EEXIST:
+        case ENOTEMPTY:
+            return RenameOutcome::TargetExists;
+        case ENOENT:
+        case ENOTDIR:
+            return RenameOutcome::SourceMissing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return RenameOutcome::PermissionDenied;
+        case ENAMETOOLONG:
+            return RenameOutcome::NameTooLong;
+        default:
+            return RenameOutcome::Failed;
+    }
+}
+
 // For file systems without a no-replace rename: a hard link cannot replace anything either.
 RenameOutcome linkAndUnlink(int dir, const std::string& from, const std::string& to) {
-    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) {
-        if (errno == EEXIST) return RenameOutcome::TargetExists;
-        if (errno == ENOENT) return RenameOutcome::SourceMissing;
-        return RenameOutcome::Failed;
-    }
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return failureFor(errno);
     if (::unlinkat(dir, from.c_str(), 0) != 0) {
+        const int error = errno;
         ::unlinkat(dir, to.c_str(), 0);
-        return RenameOutcome::Failed;
+        return failureFor(error);
     }
     return RenameOutcome::Renamed;
 }
@@ -51,13 +68,11 @@ RenameOutcome renameAt(int dir, const std::string& from, const std::string& to) 
         case ENOSYS:
         case EOPNOTSUPP:
             return linkAndUnlink(dir, from, to);
-        case ENOENT:
-            return RenameOutcome::SourceMissing;
         case EEXIST:
         case ENOTEMPTY:
             break;
         default:
-            return RenameOutcome::Failed;
+            return failureFor(errno);
     }
     // The target may be the source itself on a file system that ignores letter case: one directory entry
     // (a single link) found under both spellings. Only then may a plain rename run, since it cannot lose
@@ -67,7 +82,7 @@ RenameOutcome renameAt(int dir, const std::string& from, const std::string& to) 
     if (exists(dir, to, &dst) && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino && src.st_nlink == 1 &&
         equalIgnoringAsciiCase(from, to))
         return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? RenameOutcome::Renamed
-                                                                   : RenameOutcome::Failed;
+                                                                   : failureFor(errno);
     return RenameOutcome::TargetExists;
 }
 
@@ -96,7 +111,7 @@ RenameOutcome renameIn(FolderCache& cache, const std::filesystem::path& folder, 
                        const std::string& to) {
     if (!isValidNewName(to)) return RenameOutcome::InvalidName;
     const int dir = cache.open(folder);
-    if (dir < 0) return RenameOutcome::SourceMissing;
+    if (dir < 0) return failureFor(errno);
     return renameAt(dir, from, to);
 }
 
@@ -107,6 +122,26 @@ std::string summary(const RunCount& c, const char* allDone, const char* succeede
 }
 
 }  // namespace
+
+std::string renameFailureReason(RenameOutcome outcome) {
+    switch (outcome) {
+        case RenameOutcome::Renamed:
+            return {};
+        case RenameOutcome::InvalidName:
+            return "新文件名无效";
+        case RenameOutcome::TargetExists:
+            return "目标文件已存在";
+        case RenameOutcome::SourceMissing:
+            return "文件不存在";
+        case RenameOutcome::PermissionDenied:
+            return "没有权限";
+        case RenameOutcome::NameTooLong:
+            return "文件名太长";
+        case RenameOutcome::Failed:
+            break;
+    }
+    return "无法更名";
+}
 
 bool isValidNewName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -126,7 +161,9 @@ RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, con
     RunCount count{rows.size(), 0};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         FileRow& r = rows[i];
-        const bool ok = renameIn(cache, r.folder, r.oldName, r.newName) == RenameOutcome::Renamed;
+        const RenameOutcome outcome = renameIn(cache, r.folder, r.oldName, r.newName);
+        const bool ok = outcome == RenameOutcome::Renamed;
+        r.failure = renameFailureReason(outcome);
         if (ok) {
             r.undoName = r.oldName;
             r.oldName = r.newName;
@@ -144,7 +181,10 @@ RunCount runUndo(std::vector<FileRow>& rows, const RowDone& done) {
     RunCount count{rows.size(), 0};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         FileRow& r = rows[i];
-        const bool ok = renameIn(cache, r.folder, r.oldName, r.undoName) == RenameOutcome::Renamed;
+        const RenameOutcome outcome =
+            r.undoName.empty() ? RenameOutcome::Failed : renameIn(cache, r.folder, r.oldName, r.undoName);
+        const bool ok = outcome == RenameOutcome::Renamed;
+        r.failure = r.undoName.empty() ? "没有可撤消的更名" : renameFailureReason(outcome);
         if (ok) {
             r.oldName = r.undoName;
             r.undoName.clear();  // one level of undo

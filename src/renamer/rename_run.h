@@ -18,9 +18,21 @@ struct FileRow {
     std::string oldName;
     std::string newName;   // last computed new name
     std::string undoName;  // the name before the last run renamed it; empty: nothing to undo
+    std::string failure;   // why the last run could not rename this row; empty when it did
 };
 
-enum class RenameOutcome { Renamed, InvalidName, TargetExists, SourceMissing, Failed };
+enum class RenameOutcome {
+    Renamed,
+    InvalidName,
+    TargetExists,
+    SourceMissing,
+    PermissionDenied,
+    NameTooLong,
+    Failed
+};
+
+// Why a row failed, for the user.
+std::string renameFailureReason(RenameOutcome outcome);
 
 // A name that would leave the folder or that no file can have: empty, ".", "..", or holding "/" or NUL.
 bool isValidNewName(std::string_view name);

@@ -51,14 +51,20 @@ TEST_F(RenameCliTest, DryRunPrintsAndRenamesNothing) {
     EXPECT_EQ(i.out, p("a.txt") + " -> " + p("Xa.Xtxt") + "\n");
     const auto d = run({"--replace", "--find", "T", "--scope", "all", "--dry-run", p("a.txt")});
     EXPECT_EQ(d.out, p("a.txt") + " -> " + p("a.x") + "\n");
+
+    // A file that is not there is an error, as it would be in a real run.
+    const auto missing = run({"--dry-run", p("none.jpg"), p("b.txt")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, p("b.txt") + " -> " + p("1.txt") + "\n");
+    EXPECT_NE(missing.err.find(p("none.jpg")), std::string::npos) << missing.err;
 }
 
 TEST_F(RenameCliTest, RealRunReportsRowsAndFailsWhenARowFails) {
     std::ofstream(m_dir / "0.txt") << "keep";
     const auto r = run({p("a.txt"), p("b.txt")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, p("a.txt") + " -> " + p("0.txt") + "\t更名失败\n" + p("b.txt") + " -> " + p("1.txt") +
-                         "\t更名成功\n");
+    EXPECT_EQ(r.out, p("a.txt") + " -> " + p("0.txt") + "\t更名失败：目标文件已存在\n" + p("b.txt") + " -> " +
+                         p("1.txt") + "\t更名成功\n");
     EXPECT_EQ(r.err, "文件总数：2 个文件\n\n1 个文件更名成功！\n1 个文件更名失败！\n");
     EXPECT_TRUE(fs::exists(m_dir / "1.txt"));
 

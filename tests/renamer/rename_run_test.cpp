@@ -1,8 +1,13 @@
 #include "renamer/rename_run.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -10,6 +15,21 @@ namespace tavrin::renamer {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs `body` in a child process as an unprivileged user, since root ignores file modes, and gives back
+// its exit status.
+int asUnprivilegedUser(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(255);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class RenameRunTest : public ::testing::Test {
 protected:
@@ -81,6 +101,8 @@ TEST_F(RenameRunTest, ExistingTargetFailsItsRowWithoutLoss) {
     EXPECT_EQ(list[0].oldName, "a.txt");
     EXPECT_EQ(list[0].newName, "0.txt");
     EXPECT_EQ(list[0].undoName, "");
+    EXPECT_EQ(list[0].failure, "目标文件已存在");
+    EXPECT_EQ(list[1].failure, "");
     EXPECT_EQ(renameSummary(c), "文件总数：2 个文件\r\n\r\n1 个文件更名成功！\r\n1 个文件更名失败！");
 
     // The failed row has nothing to undo and is counted as an undo failure.
@@ -136,7 +158,18 @@ TEST_F(RenameRunTest, OutcomesOfSingleRenames) {
     EXPECT_EQ(renameNoReplace(m_dir, "x", "same.txt"), RenameOutcome::TargetExists);
     EXPECT_EQ(renameNoReplace(m_dir, "x", ".."), RenameOutcome::InvalidName);
     EXPECT_EQ(renameNoReplace(m_dir / "nofolder", "x", "y"), RenameOutcome::SourceMissing);
+    EXPECT_EQ(renameNoReplace(m_dir, "x", std::string(300, 'n')), RenameOutcome::NameTooLong);
+    ::chmod(m_dir.c_str(), 0555);
+    EXPECT_EQ(asUnprivilegedUser([&] { return static_cast<int>(renameNoReplace(m_dir, "x", "y")); }),
+              static_cast<int>(RenameOutcome::PermissionDenied));
+    ::chmod(m_dir.c_str(), 0755);
     EXPECT_EQ(listing(), (std::set<std::string>{"same.txt", "x"}));
+    // Each outcome but success has its reason for the user.
+    for (RenameOutcome o :
+         {RenameOutcome::InvalidName, RenameOutcome::TargetExists, RenameOutcome::SourceMissing,
+          RenameOutcome::PermissionDenied, RenameOutcome::NameTooLong, RenameOutcome::Failed})
+        EXPECT_NE(renameFailureReason(o), "");
+    EXPECT_EQ(renameFailureReason(RenameOutcome::Renamed), "");
 }
 
 TEST_F(RenameRunTest, RawGbkNameKeepsItsBytes) {

@@ -219,6 +219,8 @@ private slots:
         add({"a.txt", "b.txt"});
         m_page->toolClicked(RenamerPage::StartRename);
         QCOMPARE(column(3), QStringList({"更名失败", "更名成功"}));
+        QCOMPARE(m_page->list()->topLevelItem(0)->toolTip(3), QString("目标文件已存在"));
+        QCOMPARE(m_page->list()->topLevelItem(1)->toolTip(3), QString());
         QCOMPARE(cell(0, 0), QString("a.txt"));
         QCOMPARE(cell(0, 1), QString("0.txt"));
         QCOMPARE(content("0.txt"), std::string("content of 0.txt"));

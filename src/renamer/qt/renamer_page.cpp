@@ -436,13 +436,15 @@ void RenamerPage::clearStatusCells() {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
         item->setText(kColumnStatus, QString());
         item->setIcon(kColumnStatus, QIcon());
+        item->setToolTip(kColumnStatus, QString());
     }
 }
 
-void RenamerPage::setStatus(QTreeWidgetItem* item, const char* text, bool ok) {
+void RenamerPage::setStatus(QTreeWidgetItem* item, const char* text, bool ok, const std::string& why) {
     static const QIcon okIcon = statusIcon(true), failIcon = statusIcon(false);
     item->setText(kColumnStatus, ui::qs(text));
     item->setIcon(kColumnStatus, ok ? okIcon : failIcon);
+    item->setToolTip(kColumnStatus, ui::qs(why));
 }
 
 void RenamerPage::refreshPreview(bool allRows) {
@@ -620,7 +622,7 @@ void RenamerPage::renameRun() {
             setStatus(item, "更名成功", true);
         } else {
             item->setText(kColumnNew, shown(m_rows[i].newName));
-            setStatus(item, "更名失败", false);
+            setStatus(item, "更名失败", false, m_rows[i].failure);
         }
         showProgress(i + 1, n);
         // Repaint now and then, not for every row; the user cannot change the list meanwhile.
@@ -648,7 +650,7 @@ void RenamerPage::undoRun() {
     const RunCount count = runUndo(m_rows, [&](std::size_t i, bool ok) {
         QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
         item->setText(kColumnOld, shown(m_rows[i].oldName));
-        setStatus(item, ok ? "撤消成功" : "撤消失败", ok);
+        setStatus(item, ok ? "撤消成功" : "撤消失败", ok, m_rows[i].failure);
         showProgress(i + 1, n);
         if (sinceRepaint.elapsed() >= 50) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

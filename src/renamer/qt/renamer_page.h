@@ -66,7 +66,8 @@ private:
     void updateInsertStates();
     void appendRows(std::vector<FileRow> rows);
     void clearStatusCells();
-    void setStatus(QTreeWidgetItem* item, const char* text, bool ok);
+    // `why`: the reason a row failed, shown as the status cell's tool tip.
+    void setStatus(QTreeWidgetItem* item, const char* text, bool ok, const std::string& why = {});
     void refreshStatus();
     void setRunButtons(bool preview, bool start);
     void showProgress(std::size_t done, std::size_t total);

@@ -5,6 +5,7 @@
 
 #include "shell/app_style.h"
 #include "shell/cli.h"
+#include "shell/core/settings.h"
 #include "shell/desktop.h"
 #include "shell/program_folder.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     tavrin::shell::applyAppStyle(app);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::ios::sync_with_stdio(false);  // only the streams are used; large texts pass through faster
-    tavrin::CliContext ctx{std::cin, std::cout, std::cerr, tavrin::shell::programFolder()};
+    const std::filesystem::path folder = tavrin::shell::programFolder();
+    tavrin::shell::ensureSettingsFiles(folder);
+    tavrin::CliContext ctx{std::cin, std::cout, std::cerr, folder};
     return tavrin::shell::runCli(args, ctx);
 }

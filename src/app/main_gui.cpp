@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "shell/app_style.h"
+#include "shell/core/settings.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
@@ -19,15 +20,16 @@ int main(int argc, char** argv) {
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
     platform.dialogPack().startLoading();
-    tavrin::shell::MainWindow window(platform, tavrin::shell::programFolder());
+    const std::filesystem::path folder = tavrin::shell::programFolder();
+    tavrin::shell::ensureSettingsFiles(folder);
+    tavrin::shell::MainWindow window(platform, folder);
     platform.setOwner(&window);
     window.show();
     // The window is up: the update check starts on its own thread.
-    tavrin::update::UpdateCheck check(
-        window, platform,
-        {tavrin::shell::programFolder(), app.applicationFilePath().toStdString(), {}, [&platform] {
-             return &platform.dialogPack().get();
-         }});
+    tavrin::update::UpdateCheck check(window, platform,
+                                      {folder, app.applicationFilePath().toStdString(), {}, [&platform] {
+                                           return &platform.dialogPack().get();
+                                       }});
     check.start();
     app.exec();
     window.closeProgram();

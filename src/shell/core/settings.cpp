@@ -1,0 +1,167 @@
+#include "shell/core/settings.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "shell/core/look.h"
+#include "text/ini_file.h"
+
+namespace tavrin::shell {
+
+namespace {
+
+constexpr const char* kDat = "dat/config.ini";
+constexpr const char* kRenamer = "config.ini";
+
+bool isHex(std::string_view s, std::size_t digits) {
+    if (s.size() != digits) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+bool isHttpAddress(std::string_view s) {
+    std::string_view rest;
+    if (startsWithNoCase(s, "http://"))
+        rest = s.substr(7);
+    else if (startsWithNoCase(s, "https://"))
+        rest = s.substr(8);
+    else
+        return false;
+    if (rest.empty() || rest.front() == '/') return false;
+    for (unsigned char c : rest)
+        if (c <= ' ' || c == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+const std::vector<SettingDef>& settingDefs() {
+    using C = SettingCheck;
+    static const std::vector<SettingDef> defs = {
+        {"skin.picture", kDat, "皮肤", "皮肤地址", "", C::Picture, false, "皮肤图片"},
+        {"lookup.ip-host", kDat, "查询接口", "IP查询地址", "", C::HttpAddress, false, "IP查询地址"},
+        {"lookup.weight-host", kDat, "查询接口", "权重查询地址", "", C::HttpAddress, false, "权重查询地址"},
+        {"lookup.ip-key", kDat, "查询接口", "IP查询KEY", "", C::Hex32, true, "IP查询KEY"},
+        {"lookup.weight-key", kDat, "查询接口", "权重查询KEY", "", C::Hex32, true, "权重查询KEY"},
+        {"lookup.scan-key", kDat, "查询接口", "安全检测KEY", "", C::Hex32, true, "安全检测KEY"},
+        {"update.address", kDat, "更新", "更新信息地址", "", C::HttpAddress, false, "更新信息地址"},
+        {"update.public-key", kDat, "更新", "发布公钥", "", C::Hex64, false, "发布公钥"},
+        {"update.envelope-secret", kDat, "更新", "信封密钥", "tavrin-release-envelope", C::Text, true,
+         "信封密钥"},
+        {"update.separator", kDat, "更新", "回复分隔符", "$#$", C::Text, false, "回复分隔符"},
+        {"update.interval-marker", kDat, "更新", "间隔标记", "间隔=", C::Text, false, "间隔标记"},
+        {"renamer.auto-preview", kRenamer, "预览选项", "自动预览", "关", C::Text, false, "自动预览"},
+        {"renamer.preview-all", kRenamer, "预览选项", "全部预览", "关", C::Text, false, "全部预览"},
+        {"renamer.preview-count", kRenamer, "预览选项", "预览数量", "10", C::Number, false, "预览数量"},
+        {"renamer.background", kRenamer, "颜色", "背景颜色", "8429696", C::Number, false, "背景颜色"},
+        {"renamer.text-colour", kRenamer, "颜色", "字体颜色", "8388608", C::Number, false, "字体颜色"},
+        {"renamer.font-name", kRenamer, "字体", "字体名称", "宋体", C::Text, false, "字体名称"},
+        {"renamer.font-size", kRenamer, "字体", "字体大小", "10", C::Number, false, "字体大小"},
+        {"renamer.font-style", kRenamer, "字体", "字体样式", "常规", C::Text, false, "字体样式"},
+    };
+    return defs;
+}
+
+const SettingDef* findSetting(std::string_view name) {
+    for (const SettingDef& d : settingDefs()) {
+        if (name == d.name || name == std::string(d.section) + "/" + d.key) return &d;
+    }
+    return nullptr;
+}
+
+std::string checkSetting(const SettingDef& def, std::string_view value) {
+    const std::string field = std::string("“") + def.label + "”";
+    if (value.find_first_of("\r\n") != std::string_view::npos) return field + "不能包含换行";
+    if (value.empty()) return {};  // empty: not set, the default applies
+    switch (def.check) {
+        case SettingCheck::HttpAddress:
+            if (!isHttpAddress(value)) return field + "必须是以 http:// 或 https:// 开头的网址";
+            break;
+        case SettingCheck::Hex32:
+            if (!isHex(value, 32)) return field + "必须是 32 位十六进制数字";
+            break;
+        case SettingCheck::Hex64:
+            if (!isHex(value, 64)) return field + "必须是 64 位十六进制数字";
+            break;
+        case SettingCheck::Picture: {
+            std::error_code ec;
+            if (!isSkinPicture(value)) return field + "必须是 jpg、jpeg、png、gif 或 bmp 图片";
+            if (!std::filesystem::is_regular_file(std::filesystem::path(value), ec))
+                return field + "不存在: " + std::string(value);
+            break;
+        }
+        case SettingCheck::Number:
+            for (char c : value)
+                if (c < '0' || c > '9') return field + "必须是数字";
+            break;
+        case SettingCheck::Text:
+            break;
+    }
+    return {};
+}
+
+std::string maskedValue(std::string_view value) {
+    if (value.size() <= 4) return std::string(value.size(), '*');
+    return std::string(value.size() - 4, '*') + std::string(value.substr(value.size() - 4));
+}
+
+std::string readSetting(const std::filesystem::path& programFolder, const SettingDef& def) {
+    return text::IniFile::load(programFolder / def.file).value(def.section, def.key, def.defaultValue);
+}
+
+std::string writeSetting(const std::filesystem::path& programFolder, const SettingDef& def,
+                         std::string_view value) {
+    if (std::string error = checkSetting(def, value); !error.empty()) return error;
+    const std::filesystem::path file = programFolder / def.file;
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::string error;
+    if (!text::IniFile::writeValue(file, def.section, def.key, value, &error))
+        return std::string("无法保存“") + def.label + "”: " + error;
+    return {};
+}
+
+bool ensureSettingsFiles(const std::filesystem::path& programFolder) {
+    bool ok = true;
+    std::error_code ec;
+    std::filesystem::create_directories(programFolder / "dat", ec);
+    std::string file;
+    text::IniFile ini;
+    for (const SettingDef& d : settingDefs()) {
+        if (file != d.file) {
+            file = d.file;
+            ini = text::IniFile::load(programFolder / d.file);
+        }
+        if (ini.value(d.section, d.key)) continue;
+        ok = text::IniFile::writeValue(programFolder / d.file, d.section, d.key, d.defaultValue) && ok;
+    }
+    return ok;
+}
+
+std::filesystem::path chooseProgramFolder(const std::filesystem::path& exeFolder) {
+    if (::access(exeFolder.c_str(), W_OK) == 0) return exeFolder;
+    std::filesystem::path data;
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        data = xdg;
+    else if (const char* home = std::getenv("HOME"); home && home[0])
+        data = std::filesystem::path(home) / ".local" / "share";
+    else
+        data = std::filesystem::temp_directory_path();
+    data /= "tavrin";
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    return data;
+}
+
+}  // namespace tavrin::shell

@@ -1,0 +1,50 @@
+#pragma once
+// Every setting of the two INI files in one table: where it lives, its default, how a new value is
+// checked and whether it is a secret. The settings window, `tavrin-cli config` and the first start share it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::shell {
+
+enum class SettingCheck { Text, HttpAddress, Hex32, Hex64, Picture, Number };
+
+struct SettingDef {
+    const char* name;     // tavrin-cli's key, e.g. "lookup.ip-key"
+    const char* file;     // relative to the program folder
+    const char* section;  // INI section and key
+    const char* key;
+    const char* defaultValue;  // written on first start
+    SettingCheck check;
+    bool secret;        // shown masked
+    const char* label;  // the field's name in messages and in the settings window
+};
+
+const std::vector<SettingDef>& settingDefs();
+// By tavrin-cli's key, or by "section/key" as written in the file.
+const SettingDef* findSetting(std::string_view name);
+
+// Why `value` cannot be stored in `def`, naming the field; empty when it can.
+std::string checkSetting(const SettingDef& def, std::string_view value);
+// A secret as it is shown: its last four characters, the rest as '*'.
+std::string maskedValue(std::string_view value);
+
+// The current value (the default when the file or key is missing).
+std::string readSetting(const std::filesystem::path& programFolder, const SettingDef& def);
+// Checks and stores one value, keeping the rest of the file. Returns an error text naming the field,
+// empty on success.
+std::string writeSetting(const std::filesystem::path& programFolder, const SettingDef& def,
+                         std::string_view value);
+
+// Creates both INI files, and any documented key missing from them, with the defaults. Returns false
+// when a file could not be written (the programs still run on the defaults).
+bool ensureSettingsFiles(const std::filesystem::path& programFolder);
+
+// The folder the programs keep their files in: `exeFolder` when it is writable, else the per-user data
+// folder ($XDG_DATA_HOME/tavrin, by default ~/.local/share/tavrin), created when missing.
+std::filesystem::path chooseProgramFolder(const std::filesystem::path& exeFolder);
+
+}  // namespace tavrin::shell

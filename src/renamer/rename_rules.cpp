@@ -221,10 +221,9 @@ void PreparedRule::applyInsert(NameParts& p) const {
         if (m_nameAtEnd) {
             p.name += m_nameInsert;
         } else {
-            const long long offset = std::max<long long>(m_namePos - 1, 0);
-            p.name.insert(
-                boundaryFrom(p.name, static_cast<std::size_t>(std::min<long long>(offset, LLONG_MAX))),
-                m_nameInsert);
+            // Counted from 1; compared before subtracting so the lowest position cannot wrap around.
+            const long long offset = m_namePos > 1 ? m_namePos - 1 : 0;
+            p.name.insert(boundaryFrom(p.name, static_cast<std::size_t>(offset)), m_nameInsert);
         }
     }
     if (p.ext.empty()) {

@@ -29,6 +29,7 @@
 #include "shell/qt/ticker.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
+#include "text/codec.h"
 #include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
 #include "ui/tool_page.h"
@@ -267,13 +268,16 @@ void MainWindow::showSkin(const std::string& bytes) {
 
 bool MainWindow::dropSkin(const std::filesystem::path& file) {
     const std::string path = file.string();
-    // A path with a line break could not be stored as one INI value.
-    if (!isSkinPicture(path) || path.find_first_of("\r\n") != std::string::npos) return false;
+    // A path with a line break, or one that is not UTF-8, could not be stored as an INI value.
+    if (!isSkinPicture(path) || path.find_first_of("\r\n") != std::string::npos || !text::isValidUtf8(path))
+        return false;
     showSkin(readSkinFile(file));
     setTopStripPictures();
     std::error_code ec;
     std::filesystem::create_directories(m_programFolder / "dat", ec);
-    text::IniFile::writeValue(skinSettingsFile(m_programFolder), "皮肤", "皮肤地址", path);
+    std::string error;
+    if (!text::IniFile::writeValue(skinSettingsFile(m_programFolder), "皮肤", "皮肤地址", path, &error))
+        m_platform.showMessage("皮肤", "皮肤未能保存：" + error);
     return true;
 }
 

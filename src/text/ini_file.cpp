@@ -94,6 +94,58 @@ std::vector<Line> splitLines(std::string_view s) {
     return lines;
 }
 
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The lines with their terminators.
+std::vector<std::string_view> rawLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = bytes.find('\n', pos);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        lines.push_back(bytes.substr(pos, end - pos));
+        pos = end;
+    }
+    return lines;
+}
+
+// Length of the valid UTF-8 sequence at `p`, 0 when none starts there.
+std::size_t utf8SequenceAt(std::string_view s, std::size_t p) {
+    const auto lead = static_cast<unsigned char>(s[p]);
+    std::size_t len = 0;
+    if (lead < 0x80)
+        len = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF)
+        len = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        len = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        len = 4;
+    if (len == 0 || p + len > s.size() || !isValidUtf8(s.substr(p, len))) return 0;
+    return len;
+}
+
+// A UTF-8 line holding some other bytes (a GBK value written by another program): the UTF-8 stays, each
+// run of stray bytes is read as GB18030.
+std::string mixedToUtf8(std::string_view line) {
+    std::string out;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        if (const std::size_t len = utf8SequenceAt(line, p)) {
+            out.append(line.substr(p, len));
+            p += len;
+            continue;
+        }
+        const std::size_t from = p;
+        while (p < line.size() && utf8SequenceAt(line, p) == 0) ++p;
+        out += gb18030ToUtf8Lossy(line.substr(from, p - from));
+    }
+    return out;
+}
+
 struct DecodedText {
     std::string utf8;
     bool hadBom = false;
@@ -105,7 +157,24 @@ DecodedText decode(std::string_view bytes) {
         d.hadBom = true;
         bytes.remove_prefix(kBom.size());
     }
-    d.utf8 = isValidUtf8(bytes) ? std::string(bytes) : gb18030ToUtf8Lossy(bytes);
+    if (isValidUtf8(bytes)) {
+        d.utf8 = std::string(bytes);
+        return d;
+    }
+    // Not all UTF-8: a GBK file, or a UTF-8 file with a stray line. The lines with text beyond ASCII
+    // decide which, so one bad value cannot turn every Chinese section and key into nonsense.
+    const std::vector<std::string_view> lines = rawLines(bytes);
+    std::size_t utf8Lines = 0, otherLines = 0;
+    for (std::string_view line : lines) {
+        if (isAscii(line)) continue;
+        ++(isValidUtf8(line) ? utf8Lines : otherLines);
+    }
+    if (otherLines > utf8Lines && !d.hadBom) {
+        d.utf8 = gb18030ToUtf8Lossy(bytes);
+        return d;
+    }
+    d.utf8.reserve(bytes.size() * 3 / 2);
+    for (std::string_view line : lines) d.utf8 += isValidUtf8(line) ? std::string(line) : mixedToUtf8(line);
     return d;
 }
 
@@ -209,13 +278,19 @@ bool IniFile::writeValue(const fs::path& path, std::string_view section, std::st
     // Names that could not be read back as written are refused.
     const std::string_view trimmedSection = trimWhite(section);
     const std::string_view trimmedKey = trimWhite(key);
-    if (trimmedSection.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos) {
+    if (trimmedSection.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
+        !isValidUtf8(section)) {
         setError(error, "invalid section name");
         return false;
     }
     if (trimmedKey.empty() || hasLineBreak(key) || key.find('=') != std::string_view::npos ||
-        trimmedKey.front() == ';' || trimmedKey.front() == '[') {
+        !isValidUtf8(key) || trimmedKey.front() == ';' || trimmedKey.front() == '[') {
         setError(error, "invalid key name");
+        return false;
+    }
+    // A value that is not UTF-8 would make the file read as GBK, and a line break would start new lines.
+    if (!isValidUtf8(value) || hasLineBreak(value)) {
+        setError(error, "value is not one line of UTF-8 text");
         return false;
     }
 

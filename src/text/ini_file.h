@@ -16,8 +16,9 @@ class IniFile {
 public:
     IniFile() = default;
 
-    // Reads the file as UTF-8, or as GB18030 (GBK) when it is not valid UTF-8. A missing or unreadable file
-    // gives an empty IniFile, so every lookup takes its default.
+    // Reads the file as UTF-8, or as GB18030 (GBK) when most of its non-ASCII lines are not valid UTF-8.
+    // In a UTF-8 file a stray non-UTF-8 byte run is read as GB18030 where it stands, so one bad line costs
+    // no other. A missing or unreadable file gives an empty IniFile, so every lookup takes its default.
     static IniFile load(const std::filesystem::path& path);
     // The same from bytes already in memory.
     static IniFile parse(std::string_view bytes);
@@ -34,7 +35,8 @@ public:
     // at the end of its section, or adds the section at the end of the file, or creates the file (not its
     // folder). The file is written as UTF-8 with its own line ending style (CR LF for a new file), through a
     // temporary file in the same folder that is renamed over it, so a failure never leaves half a file.
-    // The value is written as given. On failure returns false and sets *error when given.
+    // The value is written as given; one that is not valid UTF-8 or holds CR or LF is refused and the file
+    // left alone. On failure returns false and sets *error when given.
     static bool writeValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
                            std::string_view value, std::string* error = nullptr);
 

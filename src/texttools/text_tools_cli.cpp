@@ -44,12 +44,20 @@ bool wantsHelp(const CliArgs& args) {
     return false;
 }
 
-std::optional<int> parseCount(const std::string& s) {
+// A whole number, or why the text is not one that fits.
+struct Count {
+    std::optional<int> value;
+    const char* problem = "needs a whole number";
+};
+
+Count parseCount(const std::string& s) {
     int value = 0;
     const char* end = s.data() + s.size();
     const auto [ptr, ec] = std::from_chars(s.data(), end, value);
-    if (ec != std::errc() || ptr != end || s.empty()) return std::nullopt;
-    return value;
+    if (ptr != end || s.empty()) return {};
+    if (ec == std::errc::result_out_of_range) return {std::nullopt, "is out of range"};
+    if (ec != std::errc()) return {};
+    return {value, ""};
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -161,12 +169,12 @@ int runPasswordVerb(const CliArgs& args, CliContext& ctx) {
             ctx.err << "tavrin-cli: unknown option: " << option << "\n" << kPasswordHelp;
             return kUsageError;
         }
-        const auto value = i + 1 < args.size() ? parseCount(args[i + 1]) : std::nullopt;
-        if (!value) {
-            ctx.err << "tavrin-cli: " << option << " needs a whole number\n";
+        const Count value = i + 1 < args.size() ? parseCount(args[i + 1]) : Count{};
+        if (!value.value) {
+            ctx.err << "tavrin-cli: " << option << " " << value.problem << "\n";
             return kUsageError;
         }
-        *target = *value;
+        *target = *value.value;
     }
     if (strength < 0 || strength >= kPasswordStrengthCount) {
         ctx.err << "tavrin-cli: STRENGTH is 0 to 9\n";

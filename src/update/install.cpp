@@ -20,15 +20,19 @@ bool replacesExecutable(std::string_view address) {
     return lower.find(".exe") != std::string::npos;
 }
 
+std::string addressFileName(std::string_view address) {
+    std::string_view piece = address.substr(0, address.find_first_of("?#"));
+    if (const auto slash = piece.rfind('/'); slash != std::string_view::npos) piece.remove_prefix(slash + 1);
+    return std::string(piece);
+}
+
 fs::path downloadTarget(std::string_view address, const fs::path& executableFolder,
                         const fs::path& programFolder) {
     if (replacesExecutable(address)) return executableFolder / kExecutableDownloadName;
-    std::string_view piece = address.substr(0, address.find_first_of("?#"));
-    if (const auto slash = piece.rfind('/'); slash != std::string_view::npos) piece.remove_prefix(slash + 1);
+    const std::string piece = addressFileName(address);
     const bool unusable = piece.empty() || piece == "." || piece == ".." ||
-                          piece.find('\\') != std::string_view::npos ||
-                          piece.find('\0') != std::string_view::npos;
-    return programFolder / (unusable ? std::string("update.download") : std::string(piece));
+                          piece.find('\\') != std::string::npos || piece.find('\0') != std::string::npos;
+    return programFolder / (unusable ? std::string("update.download") : piece);
 }
 
 std::string updateRecordValue(const std::tm& when, std::string_view notes) {

@@ -16,6 +16,9 @@ inline constexpr const char* kExecutableDownloadName = "update";
 // Whether the download replaces the program: its address contains ".exe" in any letter case.
 bool replacesExecutable(std::string_view address);
 
+// The last "/" piece of a download address, query and fragment dropped: the release's file name.
+std::string addressFileName(std::string_view address);
+
 // Where a download is saved: "update" beside the executable for an executable; otherwise the program
 // folder plus the last "/" piece of the address (query and fragment dropped). A piece that is empty,
 // "." or ".." gives "update.download", so a reply can never name a file outside the folder.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "update/envelope.h"
+#include "update/install.h"
 
 namespace tavrin::update {
 
@@ -78,13 +79,20 @@ std::optional<std::string> publicKeyOf(std::string_view privateKeyHex) {
     return rawPublicOf(key.get());
 }
 
-std::string signedText(std::string_view version, std::string_view sha256Hex, std::string_view length) {
+std::string signedText(std::string_view version, std::string_view sha256Hex, std::string_view length,
+                       std::string_view fileName) {
     std::string text(version);
     text += '\n';
     text += sha256Hex;
     text += '\n';
     text += length;
+    text += '\n';
+    text += fileName;
     return text;
+}
+
+std::string releaseSignedText(const UpdateInfo& info) {
+    return signedText(info.latestVersion, info.sha256, info.length, addressFileName(info.downloadAddress));
 }
 
 std::optional<std::string> signText(std::string_view privateKeyHex, std::string_view text) {
@@ -128,13 +136,14 @@ std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {
 }
 
 std::optional<ReleaseFields> signRelease(std::string_view privateKeyHex, const std::filesystem::path& file,
-                                         std::string_view version) {
+                                         std::string_view version, std::string_view fileName) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     const auto hash = sha256OfFile(file);
     if (ec || !hash) return std::nullopt;
     ReleaseFields fields{*hash, std::to_string(size), {}};
-    const auto signature = signText(privateKeyHex, signedText(version, fields.sha256, fields.length));
+    const std::string name = fileName.empty() ? file.filename().string() : std::string(fileName);
+    const auto signature = signText(privateKeyHex, signedText(version, fields.sha256, fields.length, name));
     if (!signature) return std::nullopt;
     fields.signature = *signature;
     return fields;
@@ -149,8 +158,13 @@ ReleaseCheck checkReleaseFields(const UpdateInfo& info, std::string_view publicK
     if (info.sha256.size() != 64 || !promisedLength(info) || info.signature.empty())
         return ReleaseCheck::NoReleaseFields;
     if (publicKeyHex.empty()) return ReleaseCheck::NoPublicKey;
-    if (!verifyText(publicKeyHex, signedText(info.latestVersion, info.sha256, info.length), info.signature))
-        return ReleaseCheck::BadSignature;
+    if (!verifyText(publicKeyHex, releaseSignedText(info), info.signature)) {
+        // Earlier releases signed version, hash and length only; say so rather than call it forged.
+        const std::string oldForm = info.latestVersion + "\n" + info.sha256 + "\n" + info.length;
+        return verifyText(publicKeyHex, oldForm, info.signature) ? ReleaseCheck::OldSignature
+                                                                 : ReleaseCheck::BadSignature;
+    }
+    if (isOlderVersion(info.latestVersion, info.currentVersion)) return ReleaseCheck::OlderVersion;
     return ReleaseCheck::Verified;
 }
 
@@ -182,6 +196,11 @@ std::string releaseCheckText(ReleaseCheck check) {
             return "本程序没有配置发布公钥,无法验证更新文件的签名,为安全起见不能安装此更新。";
         case ReleaseCheck::BadSignature:
             return "更新信息的签名无效:它不是用发布密钥签署的,更新文件未被安装。";
+        case ReleaseCheck::OldSignature:
+            return "更新信息是按旧方式签名的(签名未包含下载文件名),发布者须用新版发布工具重新签署此版本,"
+                   "更新文件未被安装。";
+        case ReleaseCheck::OlderVersion:
+            return "服务器上的版本比当前版本旧,为安全起见不会安装。";
         case ReleaseCheck::WrongLength:
             return "下载的文件长度与发布信息不符,文件可能已损坏或被篡改,未被安装。";
         case ReleaseCheck::WrongHash:

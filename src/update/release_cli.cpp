@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "update/envelope.h"
 #include "update/release.h"
@@ -20,16 +21,17 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: tavrin-cli release keygen KEYFILE\n"
-    "       tavrin-cli release sign -k KEYFILE FILE VERSION\n"
+    "       tavrin-cli release sign -k KEYFILE FILE VERSION [NAME]\n"
     "       tavrin-cli release reply [-s SECRET] [-d SEPARATOR] [FIELD...]\n"
     "       tavrin-cli release decode [-s SECRET] [-d SEPARATOR]\n"
     "  keygen  writes a new release private key to KEYFILE (created, never overwritten, owner-only)\n"
     "          and prints its public key (hex), for the build option or the 发布公钥 setting\n"
     "  sign    prints reply fields 8 to 10 for FILE released as VERSION, one per line:\n"
-    "          SHA-256 (hex), length in bytes, Ed25519 signature (hex)\n"
+    "          SHA-256 (hex), length in bytes, Ed25519 signature (hex); the signature also covers\n"
+    "          NAME, the file name at the end of the download address (default: FILE's name)\n"
     "  reply   prints the enveloped hex reply made of the FIELDs (at least 15; read one per line\n"
     "          from stdin when none are given), padded to the size the program accepts\n"
-    "  decode  reads an enveloped reply on stdin and prints its fields, one per line\n"
+    "  decode  reads an enveloped reply (at most 1 MB) on stdin and prints its fields, one per line\n"
     "SECRET and SEPARATOR default to the settings in dat/config.ini, section [更新].\n"
     "Keep KEYFILE out of the repository and off the update server.\n";
 
@@ -77,13 +79,18 @@ int keygen(const CliArgs& args, CliContext& ctx) {
 }
 
 int sign(const CliArgs& args, CliContext& ctx) {
-    if (args.size() != 4 || args[0] != "-k") {
-        ctx.err << "tavrin-cli release sign: expected -k KEYFILE FILE VERSION\n" << kHelp;
+    if ((args.size() != 4 && args.size() != 5) || args[0] != "-k") {
+        ctx.err << "tavrin-cli release sign: expected -k KEYFILE FILE VERSION [NAME]\n" << kHelp;
         return kUsageError;
     }
     const auto key = readKeyFile(args[1], ctx.err);
     if (!key) return 1;
-    const auto fields = signRelease(*key, args[2], args[3]);
+    const std::string name = args.size() == 5 ? args[4] : std::string();
+    if (args.size() == 5 && (name.empty() || name.find_first_of("/?#") != std::string::npos)) {
+        ctx.err << "tavrin-cli release sign: NAME is a file name, without \"/\", \"?\" or \"#\"\n";
+        return kUsageError;
+    }
+    const auto fields = signRelease(*key, args[2], args[3], name);
     if (!fields) {
         ctx.err << "tavrin-cli release: cannot read " << args[2] << "\n";
         return 1;
@@ -132,18 +139,23 @@ int reply(const CliArgs& args, CliContext& ctx) {
         return 1;
     }
     std::string plain;
-    for (std::size_t i = 0; i < fields->size(); ++i) {
-        if ((*fields)[i].find(settings.separator) != std::string::npos) {
-            ctx.err << "tavrin-cli release reply: field " << i + 1 << " contains the separator\n";
-            return 1;
-        }
-        plain += (i ? settings.separator : "") + (*fields)[i];
-    }
+    for (std::size_t i = 0; i < fields->size(); ++i) plain += (i ? settings.separator : "") + (*fields)[i];
     // The program refuses replies under 500 bytes; a filler field past the ones it reads makes room.
     const std::size_t minimumPlain = (kMinimumReplyBytes - 20) / 2;
+    std::vector<std::string> expected = *fields;
     if (plain.size() < minimumPlain) {
         plain += settings.separator;
-        if (plain.size() < minimumPlain) plain += std::string(minimumPlain - plain.size(), '-');
+        expected.emplace_back(minimumPlain > plain.size() ? minimumPlain - plain.size() : 0, '-');
+        plain += expected.back();
+    }
+    // A field holding the separator, or ending in the start of it, would shift every later field.
+    const auto readBack = splitFields(plain, settings.separator);
+    if (readBack != expected) {
+        std::size_t bad = 0;
+        while (bad + 1 < expected.size() && bad < readBack.size() && readBack[bad] == expected[bad]) ++bad;
+        ctx.err << "tavrin-cli release reply: field " << bad + 1
+                << " contains the separator or ends in part of it\n";
+        return 1;
     }
     ctx.out << encodeEnvelope(plain, envelopeKey(settings.keySecret)) << "\n";
     return 0;
@@ -157,7 +169,15 @@ int decode(const CliArgs& args, CliContext& ctx) {
         ctx.err << "tavrin-cli release decode: the reply is read from stdin\n";
         return kUsageError;
     }
-    const std::string hex(std::istreambuf_iterator<char>(ctx.in), {});
+    std::string hex(kMaximumReplyBytes + 1, '\0');
+    ctx.in.read(hex.data(), static_cast<std::streamsize>(hex.size()));
+    hex.resize(static_cast<std::size_t>(ctx.in.gcount()));
+    // Read no further than the largest reply the program accepts, so a huge input cannot fill memory.
+    if (hex.size() > kMaximumReplyBytes) {
+        ctx.err << "tavrin-cli release decode: the reply is larger than " << kMaximumReplyBytes
+                << " bytes, more than the program accepts\n";
+        return 1;
+    }
     const std::string plain = decodeEnvelope(hex, envelopeKey(settings.keySecret));
     if (plain.empty()) {
         ctx.err << "tavrin-cli release decode: the reply is damaged or made with another key secret\n";

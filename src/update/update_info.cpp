@@ -51,7 +51,8 @@ std::vector<std::string> splitFields(std::string_view text, std::string_view sep
 
 std::optional<UpdateInfo> readReply(int status, std::string_view body, const UpdateSettings& settings,
                                     std::string_view currentVersion) {
-    if (status != 200 || body.size() < kMinimumReplyBytes) return std::nullopt;
+    if (status != 200 || body.size() < kMinimumReplyBytes || body.size() > kMaximumReplyBytes)
+        return std::nullopt;
     const std::string plain = decodeEnvelope(body, envelopeKey(settings.keySecret));
     if (plain.empty()) return std::nullopt;
     const auto fields = splitFields(plain, settings.separator);
@@ -70,6 +71,31 @@ std::optional<UpdateInfo> readReply(int status, std::string_view body, const Upd
     info.length = fields[8];
     info.signature = fields[9];
     return info;
+}
+
+namespace {
+
+// The digits a version part starts with, without leading zeros, so parts of any length compare exactly.
+std::string_view partNumber(std::string_view part) {
+    std::size_t end = 0;
+    while (end < part.size() && part[end] >= '0' && part[end] <= '9') ++end;
+    part = part.substr(0, end);
+    while (!part.empty() && part.front() == '0') part.remove_prefix(1);
+    return part;
+}
+
+}  // namespace
+
+int compareVersions(std::string_view a, std::string_view b) {
+    while (!a.empty() || !b.empty()) {
+        const std::size_t da = a.find('.'), db = b.find('.');
+        const std::string_view na = partNumber(a.substr(0, da)), nb = partNumber(b.substr(0, db));
+        if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+        if (const int c = na.compare(nb); c != 0) return c < 0 ? -1 : 1;
+        a = da == std::string_view::npos ? std::string_view() : a.substr(da + 1);
+        b = db == std::string_view::npos ? std::string_view() : b.substr(db + 1);
+    }
+    return 0;
 }
 
 std::string notesForDisplay(std::string_view notes) {

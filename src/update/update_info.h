@@ -35,6 +35,8 @@ std::string builtInPublicKey();
 inline constexpr std::size_t kMinimumFields = 15;
 // Bodies shorter than this are refused before decoding.
 inline constexpr std::size_t kMinimumReplyBytes = 500;
+// And longer than this: no real reply comes near it.
+inline constexpr std::size_t kMaximumReplyBytes = 1024 * 1024;
 
 struct UpdateInfo {
     bool online = false;
@@ -46,20 +48,29 @@ struct UpdateInfo {
     std::string tickerInterval;   // in field 7, after the interval marker up to the next "!"
     std::string sha256;           // field 8: hex SHA-256 of the release file
     std::string length;           // field 9: its length in bytes, decimal
-    std::string signature;        // field 10: hex Ed25519 signature, see signedText()
+    std::string signature;        // field 10: hex Ed25519 signature, see releaseSignedText()
 };
 
 // Splits at every occurrence of the separator (an empty separator gives the whole text as one field).
 std::vector<std::string> splitFields(std::string_view text, std::string_view separator);
 
-// The release fields of an HTTP answer: nullopt unless the status is 200, the body has at least 500
-// bytes, the envelope decodes and the text splits into at least 15 fields. `currentVersion` is copied.
+// The release fields of an HTTP answer: nullopt unless the status is 200, the body has 500 bytes to 1 MB, the
+// envelope decodes and the text splits into at least 15 fields. `currentVersion` is copied.
 std::optional<UpdateInfo> readReply(int status, std::string_view body, const UpdateSettings& settings,
                                     std::string_view currentVersion);
 
 // Versions are compared as whole texts: "1.0" and "1.00" differ, and a lower server version counts too.
 inline bool versionDiffers(std::string_view current, std::string_view latest) {
     return current != latest;
+}
+
+// Compares "."-separated versions part by part as numbers (the digits a part starts with; a missing part
+// is 0): "1.10" > "1.9", "1.0" == "1.00". Negative, zero or positive like strcmp.
+int compareVersions(std::string_view a, std::string_view b);
+// A server version below the running one is never installed: that would roll a user back to a release
+// with known faults.
+inline bool isOlderVersion(std::string_view latest, std::string_view current) {
+    return compareVersions(latest, current) < 0;
 }
 
 // Notes as shown: every "<p>" becomes CR LF.

@@ -187,6 +187,14 @@ const std::vector<RuleCase>& cases() {
          },
          {"abc.txt"},
          {"Xabc.txt"}},
+        {"a hugely negative name position saturates to the start",
+         [](RuleSettings& s) {
+             s.rule = Rule::Insert;
+             s.insert.nameText = "X";
+             s.insert.namePosition = "-99999999999999999999";
+         },
+         {"a"},
+         {"Xa"}},
         {"name position past the end",
          [](RuleSettings& s) {
              s.rule = Rule::Insert;

@@ -94,6 +94,18 @@ TEST(ImagePack, RoundTripsThroughTheBuilder) {
     EXPECT_FALSE(buildPack({{"a", "x" + kFld, ""}}, "k", true));
     EXPECT_FALSE(buildPack({{"a", kRec, ""}}, "k", true));
     EXPECT_FALSE(buildPack({{std::string("a\0b", 3), "x", ""}}, "k", true));
+    // Data ending in the start of a separator would join the separator that follows it.
+    EXPECT_FALSE(buildPack({{"a", kFld.substr(0, kFld.size() - 1), "note"}}, "k", true));
+    EXPECT_FALSE(buildPack({{"a", kRec.substr(0, kRec.size() - 1), ""}}, "k", true));
+    EXPECT_FALSE(buildPack({{"a", "x", kRec.substr(0, kRec.size() - 1)}, {"b", "y", ""}}, "k", true));
+
+    // An empty pack loads as one without entries.
+    const auto empty = buildPack({}, "k", true);
+    ASSERT_TRUE(empty);
+    ImagePack pack;
+    ASSERT_TRUE(pack.loadPack(*buildPack({{"old", "O", ""}}, "k", true), "k"));
+    EXPECT_TRUE(pack.loadPack(*empty, "k"));
+    EXPECT_TRUE(pack.empty());
 }
 
 TEST(ImagePack, LooksUpByExactNameAndFirstLoadedWins) {

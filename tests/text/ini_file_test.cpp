@@ -116,8 +116,6 @@ TEST_F(IniFileTest, WriteValueChangesOnlyThatKey) {
         {"GBK file is rewritten as UTF-8",
          "[\xD7\xD6\xCC\xE5]\r\n\xD7\xD6\xCC\xE5\xC3\xFB\xB3\xC6=\xCB\xCE\xCC\xE5\r\n", "字体", "字体名称",
          "黑体", "[字体]\r\n字体名称=黑体\r\n"},
-        {"value with line breaks is written as given", "[用户更新记录]\r\n", "用户更新记录", "用户更新时间",
-         "2024年5月1日9时\r\n\r\nnotes", "[用户更新记录]\r\n用户更新时间=2024年5月1日9时\r\n\r\nnotes\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +144,27 @@ TEST_F(IniFileTest, WriteValueRefusesNamesThatCannotBeReadBack) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_TRUE(dirEntries().empty());
+}
+
+TEST_F(IniFileTest, WriteValueRefusesValuesThatCannotBeReadBackAndKeepsTheFile) {
+    const std::string before = "[更新]\r\n地址=https://example.test/\r\n\r\n[皮肤]\r\n皮肤地址=a.png\r\n";
+    const fs::path file = m_dir / "config.ini";
+    for (const std::string value : {"/home/u/\xD7\xD6.png", "a\r\n[更新]\r\n地址=x", "a\nb", "a\rb"}) {
+        SCOPED_TRACE(value);
+        writeBytes(file, before);
+        std::string error;
+        EXPECT_FALSE(IniFile::writeValue(file, "皮肤", "皮肤地址", value, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(readBytes(file), before);
+    }
+}
+
+TEST_F(IniFileTest, OneLineThatIsNotUtf8CostsNoOtherLine) {
+    const IniFile ini = IniFile::parse(
+        "[更新]\r\n地址=u\r\n[皮肤]\r\n皮肤地址=/home/\xD7\xD6.png\r\n[查询接口]\r\n键=值\r\n");
+    EXPECT_EQ(ini.value("更新", "地址"), "u");
+    EXPECT_EQ(ini.value("查询接口", "键"), "值");
+    EXPECT_EQ(ini.value("皮肤", "皮肤地址"), "/home/字.png");  // the bad line itself read as GBK
 }
 
 TEST_F(IniFileTest, WriteValueFailsWithoutFolderAndLeavesNothing) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "texttools/text_tools_cli.h"
@@ -99,17 +100,20 @@ TEST(PasswordTest, CliPrintsCountPasswordsAndChecksItsOptions) {
         std::ostringstream out, err;
         CliContext ctx{in, out, err, {}};
         const int status = runPasswordVerb(args, ctx);
-        return std::pair{status, out.str()};
+        return std::tuple{status, out.str(), err.str()};
     };
-    auto [status, out] = run({"-s", "0", "-l", "8", "-n", "3"});
+    auto [status, out, err] = run({"-s", "0", "-l", "8", "-n", "3"});
     EXPECT_EQ(status, 0);
     ASSERT_EQ(out.size(), 27u);
     for (std::size_t i = 0; i < out.size(); ++i)
         EXPECT_TRUE(i % 9 == 8 ? out[i] == '\n' : (out[i] >= '0' && out[i] <= '9')) << out;
-    EXPECT_EQ(run({}).second.size(), 16u);  // one password of the default length 15
+    EXPECT_EQ(std::get<1>(run({})).size(), 16u);  // one password of the default length 15
     for (const CliArgs& bad : std::vector<CliArgs>{
              {"-s", "10"}, {"-l", "1025"}, {"-l"}, {"-n", "0"}, {"-x", "1"}, {"-l", "12abc"}})
-        EXPECT_EQ(run(bad).first, 2);
+        EXPECT_EQ(std::get<0>(run(bad)), 2);
+    const auto [tooBig, none, why] = run({"-l", "99999999999999999999"});
+    EXPECT_EQ(tooBig, 2);
+    EXPECT_NE(why.find("out of range"), std::string::npos) << why;
 }
 
 }  // namespace

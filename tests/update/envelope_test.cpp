@@ -139,9 +139,13 @@ TEST(Reply, RefusesWhatThePartRefuses) {
         int status;
         std::string body;
     } cases[] = {
-        {"status 404", 404, good},  {"status 0", 0, good},
-        {"499 bytes", 200, hex499}, {"14 fields", 200, replyOf(14)},
-        {"empty", 200, ""},         {"damaged", 200, good.substr(0, good.size() - 4) + "0000"},
+        {"status 404", 404, good},
+        {"status 0", 0, good},
+        {"499 bytes", 200, hex499},
+        {"14 fields", 200, replyOf(14)},
+        {"empty", 200, ""},
+        {"damaged", 200, good.substr(0, good.size() - 4) + "0000"},
+        {"over 1 MB", 200, good + std::string(kMaximumReplyBytes, ' ')},
     };
     for (const auto& c : cases) EXPECT_FALSE(readReply(c.status, c.body, testSettings(), "1.0")) << c.what;
     EXPECT_TRUE(readReply(200, good, testSettings(), "1.0"));
@@ -154,6 +158,21 @@ TEST(Reply, VersionsCompareAsWholeTexts) {
         bool differs;
     } cases[] = {{"1.0", "1.00", true}, {"1.0", "1.0", false}, {"2.0", "1.9", true}, {"1.0", "1.0 ", true}};
     for (const auto& c : cases) EXPECT_EQ(versionDiffers(c.current, c.latest), c.differs) << c.latest;
+}
+
+TEST(Reply, OlderVersionsAreToldPartByPartAsNumbers) {
+    const struct {
+        const char* latest;
+        const char* current;
+        bool older;
+    } cases[] = {{"1.9", "1.10", true},   {"1.10", "1.9", false},
+                 {"1.0", "1.00", false},  {"1.0", "1.0.1", true},
+                 {"2", "1.99.99", false}, {"0.9.10", "1.0.0", true},
+                 {"1.2b", "1.2", false},  {"", "1.0", true},
+                 {"1.0", "", false},      {"1.00000000000000000000001", "1.1", false},
+                 {"9.0", "10.0", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(isOlderVersion(c.latest, c.current), c.older) << c.latest << " vs " << c.current;
 }
 
 TEST(Reply, SplitsAtEverySeparator) {

@@ -79,7 +79,9 @@ TEST(Release, TamperedFilesAndFieldsAreRefused) {
     EXPECT_EQ(fields->length, "19");
 
     UpdateInfo info;
+    info.currentVersion = "1.9";
     info.latestVersion = "2.0";
+    info.downloadAddress = "https://example.test/files/app?x=1";
     info.sha256 = fields->sha256;
     info.length = fields->length;
     info.signature = fields->signature;
@@ -101,6 +103,12 @@ TEST(Release, TamperedFilesAndFieldsAreRefused) {
     noFields.signature.clear();
     UpdateInfo badLength = info;
     badLength.length = "19 ";
+    UpdateInfo otherName = info;
+    otherName.downloadAddress = "https://example.test/files/app.exe";  // the name is signed too
+    UpdateInfo oldForm = info;
+    oldForm.signature = *signText(pair.privateKeyHex, "2.0\n" + info.sha256 + "\n" + info.length);
+    UpdateInfo rollback = info;
+    rollback.currentVersion = "2.0.1";
 
     const struct {
         const char* what;
@@ -117,6 +125,9 @@ TEST(Release, TamperedFilesAndFieldsAreRefused) {
         {"no key", info, release, "", ReleaseCheck::NoPublicKey},
         {"no signature", noFields, release, pair.publicKeyHex, ReleaseCheck::NoReleaseFields},
         {"length not a number", badLength, release, pair.publicKeyHex, ReleaseCheck::NoReleaseFields},
+        {"other file name", otherName, release, pair.publicKeyHex, ReleaseCheck::BadSignature},
+        {"signed the old way", oldForm, release, pair.publicKeyHex, ReleaseCheck::OldSignature},
+        {"older than the running one", rollback, release, pair.publicKeyHex, ReleaseCheck::OlderVersion},
         {"missing file", info, dir.path / "none", pair.publicKeyHex, ReleaseCheck::Unreadable},
     };
     for (const auto& c : cases) {
@@ -172,6 +183,17 @@ TEST(ReleaseTool, KeygenSignAndReplyMakeAReplyTheProgramAccepts) {
     const Cli decoded = runRelease({"decode", "-s", "k", "-d", "||"}, dir.path, reply.out);
     ASSERT_EQ(decoded.status, 0);
     EXPECT_EQ(lines(decoded.out).at(4), "http://h/tavrin.exe");
+    const Cli huge = runRelease({"decode", "-s", "k"}, dir.path, reply.out + std::string(1024 * 1024, ' '));
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_NE(huge.err.find("larger"), std::string::npos) << huge.err;
+
+    // Signed for the name the download address will carry.
+    const Cli named = runRelease({"sign", "-k", key.string(), release.string(), "2.0", "t.exe"}, dir.path);
+    ASSERT_EQ(named.status, 0) << named.err;
+    UpdateInfo renamed = *info;
+    renamed.downloadAddress = "http://h/dl/t.exe";
+    renamed.signature = lines(named.out).at(2);
+    EXPECT_EQ(checkRelease(renamed, release, publicKey), ReleaseCheck::Verified);
 
     // Fields from stdin; fourteen are refused, a field holding the separator too.
     std::string fourteen;
@@ -181,6 +203,8 @@ TEST(ReleaseTool, KeygenSignAndReplyMakeAReplyTheProgramAccepts) {
     std::vector<std::string> withSeparator(15, "a");
     withSeparator[3] = "x||y";
     withSeparator.insert(withSeparator.begin(), {"reply", "-d", "||"});
+    EXPECT_NE(runRelease(withSeparator, dir.path).status, 0);
+    withSeparator[3 + 3] = "x|";  // with the separator after it, "x|||" splits after "x"
     EXPECT_NE(runRelease(withSeparator, dir.path).status, 0);
     EXPECT_NE(
         runRelease({"sign", "-k", (dir.path / "none").string(), release.string(), "2"}, dir.path).status, 0);

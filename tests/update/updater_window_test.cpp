@@ -95,7 +95,8 @@ private:
     std::string replyFor(const std::string& version, const std::string& address) {
         const fs::path signedFile = m_folder / "signed-release";
         writeFile(signedFile, kNewProgram);
-        const auto fields = *update::signRelease(m_key.privateKeyHex, signedFile, version);
+        const auto fields =
+            *update::signRelease(m_key.privateKeyHex, signedFile, version, update::addressFileName(address));
         fs::remove(signedFile);
         const std::vector<std::string> values = {
             "tavrin",
@@ -264,6 +265,22 @@ private slots:
             QCOMPARE(m_platform->endedWith, std::optional<int>(0));
             stopCheck();
         }
+    }
+
+    void olderReleaseIsOnlyReported() {
+        m_reply = replyFor("0.9.10", m_server->url("/release/tavrin.exe"));
+        startCheck();
+        QSignalSpy finished(m_check.get(), &update::UpdateCheck::finished);
+        QVERIFY(finished.count() == 1 || finished.wait(15000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!m_check->updater());
+        QVERIFY(m_window->isVisible() && m_window->isEnabled());
+        QCOMPARE(m_platform->messages.size(), size_t(1));
+        QVERIFY(m_platform->messages[0].text.find("0.9.10") != std::string::npos);
+        QVERIFY(m_platform->messages[0].text.find("不会安装") != std::string::npos);
+        QCOMPARE(readAll(m_exe), programText("old"));
+        for (const auto& r : m_server->requests())  // the release itself was never fetched
+            QVERIFY(r.requestLine().find("/release/") == std::string::npos);
     }
 
     void serverDownLeavesTheWindowWithTheBuiltInTicker() {

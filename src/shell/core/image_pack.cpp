@@ -50,6 +50,26 @@ std::optional<std::string> inflateBody(std::string_view body) {
     return out;
 }
 
+// The entries of an inflated, deciphered payload; nullopt when an entry has fewer than three fields. An
+// empty payload is a pack without entries.
+std::optional<std::vector<PackEntry>> parsePayload(std::string_view body) {
+    std::vector<PackEntry> entries;
+    if (body.empty()) return entries;
+    for (std::string_view record : split(body, kRecordSeparator)) {
+        const auto fields = split(record, kFieldSeparator);
+        if (fields.size() < 3) return std::nullopt;
+        entries.push_back({upToZero(fields[0]), std::string(fields[1]), upToZero(fields[2])});
+    }
+    return entries;
+}
+
+bool sameEntries(const std::vector<PackEntry>& a, const std::vector<PackEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].data != b[i].data || a[i].note != b[i].note) return false;
+    return true;
+}
+
 }  // namespace
 
 void rc4(std::string& bytes, std::string_view key) {
@@ -86,13 +106,9 @@ bool ImagePack::loadPack(std::string_view blob, std::string_view key) {
         body = std::move(*inflated);
     }
 
-    std::vector<PackEntry> entries;
-    for (std::string_view record : split(body, kRecordSeparator)) {
-        const auto fields = split(record, kFieldSeparator);
-        if (fields.size() < 3) return false;
-        entries.push_back({upToZero(fields[0]), std::string(fields[1]), upToZero(fields[2])});
-    }
-    m_entries = std::move(entries);
+    auto entries = parsePayload(body);
+    if (!entries) return false;
+    m_entries = std::move(*entries);
     return true;
 }
 
@@ -107,12 +123,6 @@ std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std:
     std::string payload;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PackEntry& e = entries[i];
-        for (const std::string* field : {&e.name, &e.data, &e.note})
-            if (field->find(kFieldSeparator) != std::string::npos ||
-                field->find(kRecordSeparator) != std::string::npos)
-                return std::nullopt;
-        if (e.name.find('\0') != std::string::npos || e.note.find('\0') != std::string::npos)
-            return std::nullopt;
         if (i > 0) payload += kRecordSeparator;
         payload += e.name;
         payload += kFieldSeparator;
@@ -121,6 +131,10 @@ std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std:
         payload += e.note;
     }
     if (payload.size() > kMaxPayload) return std::nullopt;
+    // A field holding a separator, or ending in part of one that the next separator completes, or a zero
+    // byte in a name or note, would load back as other entries: only a payload that reads back is built.
+    const auto readBack = parsePayload(payload);
+    if (!readBack || !sameEntries(*readBack, entries)) return std::nullopt;
 
     std::string body;
     if (compressed) {

@@ -28,7 +28,7 @@ class ImagePack {
 public:
     // Replaces all entries with those of `blob`. A wrong signature leaves the entries untouched; every
     // other failure (key needed but none, a body that does not inflate, an entry of fewer than three
-    // fields) leaves the pack empty. Returns true on success.
+    // fields) leaves the pack empty. An empty body is a pack without entries. Returns true on success.
     bool loadPack(std::string_view blob, std::string_view key);
 
     // A copy of the data of the first entry named exactly `name`; empty when there is none.
@@ -44,8 +44,8 @@ private:
 // RC4 in place; an empty key leaves the bytes as they are.
 void rc4(std::string& bytes, std::string_view key);
 
-// Builds a blob that loadPack reads back. Fails (nullopt) when a field holds a separator, or a name or a
-// note holds a zero byte, since such an entry could not be read back as written.
+// Builds a blob that loadPack reads back. Fails (nullopt) when the entries would not read back as given:
+// a field holding a separator or ending in the start of one, a name or a note holding a zero byte.
 std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std::string_view key,
                                      bool compressed);
 

@@ -13,6 +13,7 @@
 #include "update/fixed_texts.h"
 #include "update/install.h"
 #include "update/qt/updater_window.h"
+#include "update/release.h"
 #include "web/http_request.h"
 
 namespace tavrin::update {
@@ -82,6 +83,14 @@ void UpdateCheck::run() {
     m_info = *reply;
     startTicker(m_info.announcements, m_info.tickerInterval);
     if (!versionDiffers(m_info.currentVersion, m_info.latestVersion)) {
+        emit finished(true);
+        return;
+    }
+    // An older release is only reported: installing it would roll the user back.
+    if (isOlderVersion(m_info.latestVersion, m_info.currentVersion)) {
+        m_platform.showMessage("", "当前版本:" + m_info.currentVersion +
+                                       " 服务器上的版本:" + m_info.latestVersion + "\r\n" +
+                                       releaseCheckText(ReleaseCheck::OlderVersion));
         emit finished(true);
         return;
     }

@@ -19,7 +19,8 @@ namespace {
 fs::path scratchFolder() {
     static const fs::path folder = [] {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path f = base / ("tavrin-fuzz-ini-" + std::to_string(::getpid()));
         fs::create_directories(f, ec);
         return f;

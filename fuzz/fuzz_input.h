@@ -37,7 +37,7 @@ private:
 }  // namespace tavrin::fuzz
 
 // A broken promise of the code under test: stop the way a sanitizer finding does, so the input is kept.
-#define FUZZ_CHECK(condition)                                                                              \
-    do {                                                                                                   \
-        if (!(condition)) __builtin_trap();                                                                \
+#define FUZZ_CHECK(condition)               \
+    do {                                    \
+        if (!(condition)) __builtin_trap(); \
     } while (0)

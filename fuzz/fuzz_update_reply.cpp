@@ -32,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Whatever the plain text, the envelope gives it back, and the fields join back into it.
             EnvelopeParams params;
             params.mask = static_cast<std::uint8_t>(in.byte());
-            params.salt = {static_cast<char>(in.byte()), static_cast<char>(in.byte()), static_cast<char>(in.byte())};
+            params.salt = {static_cast<char>(in.byte()), static_cast<char>(in.byte()),
+                           static_cast<char>(in.byte())};
             const std::string plain(in.rest());
             params.startIndex = static_cast<std::int16_t>(1 + in.byte() % (plain.size() + 4));
             FUZZ_CHECK(decodeEnvelope(encodeEnvelope(plain, key, params), key) == plain);
             std::string joined;
             const auto fields = splitFields(plain, settings.separator);
-            for (std::size_t i = 0; i < fields.size(); ++i) joined += (i ? settings.separator : "") + fields[i];
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                joined += (i ? settings.separator : "") + fields[i];
             FUZZ_CHECK(joined == plain);
             break;
         }

@@ -15,6 +15,10 @@ packages=(
   openbox xdotool x11-utils qt6-translations-l10n
   python3-pyatspi at-spi2-core dbus dbus-x11 util-linux
 )
+# scripts/fuzz.sh also needs clang and its libFuzzer runtime.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

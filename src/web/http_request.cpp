@@ -24,8 +24,15 @@ struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+struct BodySink {
+    std::string body;
+    std::size_t limit = 0;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto& sink = *static_cast<BodySink*>(user);
+    if (sink.limit != 0 && sink.body.size() + size * count > sink.limit) return 0;  // ends the transfer
+    sink.body.append(data, size * count);
     return size * count;
 }
 
@@ -173,10 +180,11 @@ std::string HttpClient::request(HttpExchange& x) const {
         if (method == 0) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
-    std::string responseBody;
+    BodySink sink{{}, x.maxBodyBytes};
+    std::string& responseBody = sink.body;
     std::string headerBlock;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &responseBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, appendHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &headerBlock);
 
@@ -184,6 +192,7 @@ std::string HttpClient::request(HttpExchange& x) const {
     if (curl_easy_perform(c) == CURLE_OK) {
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     }
+    // A body over the limit ends the transfer with a write error: no response counts then.
     if (status == 0) {
         responseBody.clear();
         headerBlock.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ struct HttpExchange {
     int timeoutSeconds = 0;  // -1 leaves libcurl's defaults; below 1 means 15; else seconds per phase
     std::string proxyUser;
     std::string proxyPassword;
-    int credentialTarget = 1;  // 1: the credentials are for the proxy; 0: for the server
+    int credentialTarget = 1;      // 1: the credentials are for the proxy; 0: for the server
+    std::size_t maxBodyBytes = 0;  // 0: no limit; a longer body fails the exchange before it fills memory
 };
 
 class HttpClient {

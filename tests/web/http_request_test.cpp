@@ -149,6 +149,7 @@ TEST(HttpRequest, RedirectsAreFollowedUnlessSwitchedOff) {
 
 TEST(HttpRequest, NoResponseGivesStatusZeroAndAnEmptyBody) {
     LocalServer silent([](const ReceivedRequest&) { return std::nullopt; });
+    LocalServer large([](const ReceivedRequest&) { return httpResponse(200, "", std::string(300000, 'x')); });
     struct Case {
         std::string url;
         int timeout;
@@ -160,6 +161,7 @@ TEST(HttpRequest, NoResponseGivesStatusZeroAndAnEmptyBody) {
         {"http://127.0.0.1:" + std::to_string(LocalServer::closedPort()) + "/", 0, 0.0, 30.0},
         {"ftp://127.0.0.1/x", 0, 0.0, 30.0},  // only http and https are spoken
         {"not a url", 0, 0.0, 30.0},
+        {large.url("/big"), 0, 0.0, 30.0},  // a body over the caller's limit
     };
     for (const Case& c : cases) {
         HttpExchange x;
@@ -168,6 +170,7 @@ TEST(HttpRequest, NoResponseGivesStatusZeroAndAnEmptyBody) {
         x.cookies = "a=1;  a=1; gone=deleted";
         x.returnedHeaders = "stale";
         x.status = 99;
+        x.maxBodyBytes = 100000;
         const auto start = std::chrono::steady_clock::now();
         const std::string body = HttpClient(kAgent).request(x);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

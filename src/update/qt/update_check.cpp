@@ -72,6 +72,7 @@ void UpdateCheck::run() {
     if (!settings.address.empty() && m_context.online()) {
         web::HttpExchange exchange;
         exchange.url = settings.address;
+        exchange.maxBodyBytes = kMaximumReplyBytes;
         const std::string body = web::updateClient().request(exchange);
         reply = readReply(exchange.status, body, settings, m_info.currentVersion);
     }

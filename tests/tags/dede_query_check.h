@@ -33,9 +33,8 @@ inline bool passesDedeQueryCheck(std::string_view sql) {
         }
         std::size_t j = i + 1;
         while (j < sql.size() && sql[j] != '\'') j += sql[j] == '\\' ? 2 : 1;
-        if (j >= sql.size()) return false;  // an unterminated string
         outside += "$s$";
-        i = j;
+        if (j < sql.size()) i = j;  // an unterminated quote hides nothing: what follows is looked at
     }
     outside = std::regex_replace(lowered(outside), std::regex(R"(\s+)"), " ");
     outside.erase(0, outside.find_first_not_of(' '));

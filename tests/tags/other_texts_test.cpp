@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "dedecms/template_checker.h"
+
 namespace {
 
 using tavrin::tags::groupText;
@@ -191,6 +193,16 @@ TEST(OtherTexts, TagAttributeAreasFitTheTemplateParser) {
                 ASSERT_NE(end, std::string_view::npos) << name << ": unclosed tag at " << at;
                 EXPECT_LE(end - at - open.size(), 1024u) << name << ": attribute area at " << at;
             }
+        }
+    }
+}
+
+// Pasted into a template, a tip must not stop DedeCMS's parser; prose names tags only in forms it reads.
+TEST(OtherTexts, RewrittenTipsDoNotStopTheTemplateParser) {
+    for (int tip : {4, 13, 15, 18, 19, 20}) {
+        for (const auto& f : tavrin::dedecms::checkTemplate(tipText(tip), tavrin::dedecms::Encoding::Utf8)) {
+            EXPECT_NE(f.severity, tavrin::dedecms::Severity::Error)
+                << "tip " << tip << " line " << f.place.line << ": " << f.message;
         }
     }
 }

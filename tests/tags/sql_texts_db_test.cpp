@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "dedecms/sql_check.h"
 #include "support/mariadb_server.h"
 #include "tags/catalogue.h"
 #include "tags/dede_query_check.h"
@@ -44,9 +45,14 @@ TEST(DedeQueryCheck, RefusesWhatDedeCmsRefuses) {
         {"select id from a where title='x union y'", false},  // a SELECT's quoted text counts too
         {"update a set title='x union y'", true},
         {"select id from a where title='unionist'", true},
-        {"select id from a where title='x", false},
+        {"select id from a where title='x union y", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(passesDedeQueryCheck(c.sql), c.passes) << c.sql;
+    for (const auto& c : cases) {
+        EXPECT_EQ(passesDedeQueryCheck(c.sql), c.passes) << c.sql;
+        // The program's own check (used by its template checker) must agree.
+        EXPECT_EQ(dedecms::sqlRefusal(c.sql).empty(), c.passes)
+            << c.sql << ": " << dedecms::sqlRefusal(c.sql);
+    }
 }
 
 TEST(DedeSqlTool, CutsWhereTheToolCuts) {
@@ -357,6 +363,7 @@ TEST_F(DedeDatabase, SqlTagStatementsRunAndPassTheQueryCheck) {
                 lower.find("guestbook") != std::string::npos)
                 continue;
             EXPECT_TRUE(passesDedeQueryCheck(sql));
+            EXPECT_EQ(dedecms::sqlRefusal(sql), "");
             const auto rows = s_db->query(sql);
             ASSERT_TRUE(rows) << s_db->lastError();
             EXPECT_FALSE(rows->empty()) << "the seeded site has rows for it";

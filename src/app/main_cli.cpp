@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dedecms/lint_cli.h"
 #include "shell/app_style.h"
 #include "shell/cli.h"
 #include "shell/core/settings.h"
@@ -10,6 +11,12 @@
 #include "shell/program_folder.h"
 
 int main(int argc, char** argv) {
+    // Checking templates builds no page: it starts without Qt, whose start-up costs more than the check.
+    if (argc > 1 && std::string(argv[1]) == "lint") {
+        std::ios::sync_with_stdio(false);
+        tavrin::CliContext ctx{std::cin, std::cout, std::cerr, {}};
+        return tavrin::dedecms::runLintVerb({argv + 2, argv + argc}, ctx);
+    }
     // No display is needed: pages are built off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own diagnostics (runtime folder, fonts) are not the program's messages: stderr carries only those.

@@ -71,9 +71,13 @@ std::map<std::string, TagInfo, std::less<>> buildTable() {
         info.attrs = split(attrs);
         info.hasAttrList = info.verified = true;
     }
+    // Article and list pages read more of {dede:field} than the engine does (noteid, alt, ...).
+    t["field"].verified = false;
     for (auto name : kFieldLoops)
         if (auto it = t.find(name); it != t.end()) it->second.fieldLoop = true;
+    // Their inner text is a {dede:...} template of its own, read once per column or link type.
     t["channelartlist"].ownTemplate = true;
+    t["flinktype"].ownTemplate = true;
     for (std::size_t i = 0; i < data::kAliasCount; ++i)
         t[data::kAliases[i].alias] = t[data::kAliases[i].handler];
     return t;

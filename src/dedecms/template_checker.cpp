@@ -241,6 +241,10 @@ private:
             std::size_t best = npos;
             for (auto known : info.attrs)
                 if (const std::size_t d = editDistance(a.name, known); d < best) best = d, nearest = known;
+            // "orderby" is the usual slip where a handler sorts by "sort".
+            if (a.name == "orderby" &&
+                std::find(info.attrs.begin(), info.attrs.end(), "sort") != info.attrs.end())
+                best = 1, nearest = "sort";
             const bool close = best <= 2 && best < a.name.size();
             // A list derived without reading the handler may miss a name: only a near miss is worth a word.
             if (!info.verified && !close) continue;

@@ -1,5 +1,6 @@
 #include "dedecms/template_reader.h"
 
+#include <cstring>
 #include <unordered_map>
 
 namespace tavrin::dedecms {
@@ -37,10 +38,10 @@ struct Area {
     std::vector<std::size_t> at;
 };
 
-Area collapse(std::string_view src, std::size_t begin, std::size_t end) {
-    Area a;
-    a.text.reserve(end - begin);
-    a.at.reserve(end - begin);
+// Fills `a`, whose buffers are reused from tag to tag.
+void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a) {
+    a.text.clear();
+    a.at.clear();
     bool pendingSpace = false;
     std::size_t spaceAt = 0;
     for (std::size_t i = begin; i < end; ++i) {
@@ -64,7 +65,18 @@ Area collapse(std::string_view src, std::size_t begin, std::size_t end) {
         a.text.push_back(c);
         a.at.push_back(i);
     }
-    return a;
+}
+
+// "/" followed by `close`: searched by the closing character, which is far rarer in a page than "/".
+std::size_t findSelfClose(std::string_view s, std::size_t from, char close) {
+    for (std::size_t k = from + 1; k < s.size();) {
+        const void* hit = std::memchr(s.data() + k, close, s.size() - k);
+        if (!hit) return npos;
+        k = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+        if (s[k - 1] == '/') return k - 1;
+        ++k;
+    }
+    return npos;
 }
 
 void setAttr(std::vector<Attribute>& attrs, Attribute attr) {
@@ -180,16 +192,18 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
     ReadResult r;
     const std::string open = std::string(1, syntax.open) + std::string(syntax.space) + ":";
     const std::string closePrefix = std::string(1, syntax.open) + "/" + std::string(syntax.space) + ":";
-    const char selfClose[] = {'/', syntax.close, 0};
     const std::size_t n = s.size();
     // DedeCMS does not look at texts this short at all.
     if (n <= open.size() + 3) return r;
 
     CloseFinder closers(s);
+    Area area;
     std::size_t pos = 0;
     std::size_t nextSelfClose = 0, selfCloseFrom = npos;
+    std::size_t nextOpen = npos, nextOpenFrom = npos;  // the last "next opening word" search, reused
     while (true) {
-        const std::size_t sPos = s.find(open, pos);
+        const std::size_t sPos =
+            nextOpenFrom != npos && nextOpenFrom <= pos && nextOpen >= pos ? nextOpen : s.find(open, pos);
         if (sPos == npos) break;
         const std::size_t i = sPos + open.size();
         std::size_t j = i;
@@ -205,11 +219,13 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
             break;
         }
         if (selfCloseFrom == npos || nextSelfClose < i || selfCloseFrom > i) {
-            nextSelfClose = s.find(selfClose, i);
+            nextSelfClose = findSelfClose(s, i, syntax.close);
             selfCloseFrom = i;
         }
         const std::size_t e1 = nextSelfClose;
         const std::size_t e2 = s.find(open, i);
+        nextOpen = e2;
+        nextOpenFrom = i;
         const std::string closeWord = closePrefix + std::string(searchName) + syntax.close;
         const std::size_t e3 = closers.find(closeWord, i);
 
@@ -241,14 +257,17 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
         tag.attrEnd = tag.endMark;
         tag.innerBegin = tag.innerEnd = tag.endMark;
         for (std::size_t k = i; k < tag.endMark; ++k) {
-            if (s[k] == syntax.close && s[k - 1] != '\\') {
+            const void* hit = std::memchr(s.data() + k, syntax.close, tag.endMark - k);
+            if (!hit) break;
+            k = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+            if (s[k - 1] != '\\') {
                 tag.attrEnd = k;
                 tag.innerBegin = k + 1;
                 tag.areaCutByClose = true;
                 break;
             }
         }
-        const Area area = collapse(s, tag.attrBegin, tag.attrEnd);
+        collapse(s, tag.attrBegin, tag.attrEnd, area);
         tag.areaBytes = area.text.size();
         if (!area.text.empty() && area.text.size() <= kAttributeAreaLimit) {
             parseAttributes(area, tag);

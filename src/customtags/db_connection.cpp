@@ -138,10 +138,15 @@ bool DbConnection::close() {
 }
 
 RecordsetHandle DbConnection::execute(const std::string& statement, std::int64_t* affected) {
+    return execute(statement, {}, affected);
+}
+
+RecordsetHandle DbConnection::execute(const std::string& statement, const std::vector<Variant>& params,
+                                      std::int64_t* affected) {
     if (affected) *affected = 0;
     if (!usable()) return nullptr;
     std::int64_t count = 0;
-    RecordsetHandle result = m_object->execute(statement, count);
+    RecordsetHandle result = m_object->execute(statement, count, params);
     if (affected) *affected = count;
     checkError();
     return result;

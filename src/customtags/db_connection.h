@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "customtags/db_engine.h"
 
@@ -48,6 +49,9 @@ public:
     // (closed when it returns no rows), also when it changed nothing. `affected`: rows changed, -1 for a
     // query.
     RecordsetHandle execute(const std::string& statement, std::int64_t* affected = nullptr);
+    // The same with `params` bound to the statement's "?" marks in order: values never become SQL text.
+    RecordsetHandle execute(const std::string& statement, const std::vector<Variant>& params,
+                            std::int64_t* affected = nullptr);
 
     int mode();
     bool setMode(int mode);  // 0..16; another value returns false and records nothing

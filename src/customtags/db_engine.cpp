@@ -92,6 +92,20 @@ bool bind(sqlite3_stmt* stmt, int index, const Variant& v) {
     return false;
 }
 
+// Binds `params` to the statement's marks; every mark needs its value.
+bool bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Variant>& params, std::string& error) {
+    if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size())) {
+        error = "语句的参数个数不对";
+        return false;
+    }
+    for (size_t i = 0; i < params.size(); ++i)
+        if (!bind(stmt, static_cast<int>(i) + 1, params[i])) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+    return true;
+}
+
 bool contains(const std::string& upperType, const char* part) {
     return upperType.find(part) != std::string::npos;
 }
@@ -365,7 +379,9 @@ bool ConnectionObject::open() {
         (m_mode == kModeRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file is an error, never a new empty database.
+    m_openFailureCode = 0;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        m_openFailureCode = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
         fail(std::string(db ? sqlite3_errmsg(db) : "out of memory") + "：" + path);
         sqlite3_close_v2(db);
         return false;
@@ -375,6 +391,7 @@ bool ConnectionObject::open() {
     char* message = nullptr;
     if (sqlite3_exec(db, "PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
                      &message) != SQLITE_OK) {
+        m_openFailureCode = sqlite3_extended_errcode(db);
         fail(std::string(message ? message : sqlite3_errmsg(db)) + "：" + path);
         sqlite3_free(message);
         sqlite3_close_v2(db);
@@ -396,12 +413,13 @@ bool ConnectionObject::close() {
 }
 
 std::shared_ptr<RecordsetObject> ConnectionObject::execute(const std::string& statement,
-                                                           std::int64_t& affected) {
+                                                           std::int64_t& affected,
+                                                           const std::vector<Variant>& params) {
     clearError();
     affected = 0;
     if (!requireOpen()) return nullptr;
     Statement s;
-    if (!prepareOne(m_db, statement, s, m_error)) return nullptr;
+    if (!prepareOne(m_db, statement, s, m_error) || !bindAll(m_db, s.stmt, params, m_error)) return nullptr;
     const int rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         fail(sqlite3_errmsg(m_db));
@@ -517,13 +535,15 @@ bool RecordsetObject::hasCurrent() const {
     return !m_currentDeleted && m_pos >= 0 && m_pos < size();
 }
 
-bool RecordsetObject::open(const std::string& statement,
-                           const std::shared_ptr<ConnectionObject>& connection) {
+bool RecordsetObject::open(const std::string& statement, const std::shared_ptr<ConnectionObject>& connection,
+                           const std::vector<Variant>& params) {
     clearError();
     if (m_open) return fail("对象打开时，不允许此操作");
     if (!connection || !connection->db()) return fail("连接无效或者没有打开");
     Statement s;
-    if (!prepareOne(connection->db(), statement, s, m_error)) return false;
+    if (!prepareOne(connection->db(), statement, s, m_error) ||
+        !bindAll(connection->db(), s.stmt, params, m_error))
+        return false;
     const int rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(sqlite3_errmsg(connection->db()));
     if (sqlite3_column_count(s.stmt) == 0)

@@ -43,9 +43,11 @@ public:
     void setConnectionString(std::string text);
     bool open();  // with the connection string set before
     bool close();
-    // One statement. A statement that returns rows gives an open result set and affected -1; any
-    // other statement that ran gives a closed one and the number of rows it changed. Null on failure.
-    std::shared_ptr<RecordsetObject> execute(const std::string& statement, std::int64_t& affected);
+    // One statement, with `params` bound to its "?" marks in order. A statement that returns rows gives
+    // an open result set and affected -1; any other statement that ran gives a closed one and the number
+    // of rows it changed. Null on failure.
+    std::shared_ptr<RecordsetObject> execute(const std::string& statement, std::int64_t& affected,
+                                             const std::vector<Variant>& params = {});
 
     int state() const { return m_db ? kStateOpen : kStateClosed; }
     int cursorLocation();
@@ -61,6 +63,9 @@ public:
     std::string version();
 
     sqlite3* db() const { return m_db; }
+    // The engine's result code of the last open that failed (0 after one that worked); with db(), what a
+    // failure was (locked, read-only, not a database) can be told apart.
+    int openFailureCode() const { return m_openFailureCode; }
     bool fail(std::string text);
     void clearError() { m_error.clear(); }
 
@@ -74,6 +79,7 @@ private:
     int m_mode = 0;
     int m_timeoutSeconds = kDefaultConnectionTimeoutSeconds;
     int m_transLevel = 0;
+    int m_openFailureCode = 0;
     std::string m_error;
 };
 
@@ -89,7 +95,9 @@ class RecordsetObject {
 public:
     const std::string& error() const { return m_error; }
 
-    bool open(const std::string& statement, const std::shared_ptr<ConnectionObject>& connection);
+    // `params` are bound to the statement's "?" marks in order.
+    bool open(const std::string& statement, const std::shared_ptr<ConnectionObject>& connection,
+              const std::vector<Variant>& params = {});
     // Rows of a statement that was just stepped to its first row (used by execute).
     bool load(void* stepped, const std::shared_ptr<ConnectionObject>& connection, bool hasRow);
     void close();

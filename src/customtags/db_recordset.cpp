@@ -30,15 +30,21 @@ void DbRecordset::attach(RecordsetHandle recordset) {
     m_error.clear();
 }
 
-bool DbRecordset::openStatement(const std::string& statement, DbConnection& connection) {
+bool DbRecordset::openStatement(const std::string& statement, DbConnection& connection,
+                                const std::vector<Variant>& params) {
     if (!usable()) return false;
-    m_object->open(statement, connection.handle());
+    m_object->open(statement, connection.handle(), params);
     checkError();
     return m_object->isOpen();
 }
 
 bool DbRecordset::open(const std::string& source, DbConnection& connection, bool isStatement) {
     return openStatement(isStatement ? source : "SELECT * FROM " + source, connection);
+}
+
+bool DbRecordset::open(const std::string& statement, const std::vector<Variant>& params,
+                       DbConnection& connection) {
+    return openStatement(statement, connection, params);
 }
 
 bool DbRecordset::openSorted(DbConnection& connection, const std::string& table, const std::string& sort) {

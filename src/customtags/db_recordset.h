@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "customtags/db_connection.h"
 
@@ -40,6 +41,8 @@ public:
 
     // `source` is a table name, or a statement when `isStatement`. True when the rows are open.
     bool open(const std::string& source, DbConnection& connection, bool isStatement = false);
+    // A statement with `params` bound to its "?" marks in order.
+    bool open(const std::string& statement, const std::vector<Variant>& params, DbConnection& connection);
     bool openSorted(DbConnection& connection, const std::string& table, const std::string& sort);
     bool openFiltered(DbConnection& connection, const std::string& table, const std::string& filter);
     void close();
@@ -107,7 +110,8 @@ private:
     // The field lookup: its index, or -1 with the error stored.
     int lookup(std::optional<int> index, std::string_view name);
     int infoLookup(std::optional<int> index, std::string_view name);
-    bool openStatement(const std::string& statement, DbConnection& connection);
+    bool openStatement(const std::string& statement, DbConnection& connection,
+                       const std::vector<Variant>& params = {});
 
     RecordsetHandle m_object;
     std::string m_error;

@@ -44,7 +44,7 @@ bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::str
         return true;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
-        error = "无法创建文件夹：" + file.parent_path().string();
+        error = "无法创建文件夹：" + file.parent_path().string() + "（" + ec.message() + "）";
         return false;
     }
     const std::string bytes = entry.empty() ? emptyTagDatabaseBytes() : entry;
@@ -59,24 +59,34 @@ bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::str
     return true;
 }
 
-void prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
-                        const std::function<std::string()>& entry) {
+std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
+                               const std::function<std::string()>& entry) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        std::string error;
+    std::string error;
+    if (!std::filesystem::exists(file, ec))
         writeTagDatabaseIfMissing(file, entry ? entry() : std::string(), error);
-    }
-    if (!connection.isOpen()) connection.openAccess(file.string());
+    if (!connection.isOpen() && !connection.openAccess(file.string()) && error.empty())
+        error = tagDatabaseFailure(connection, connection.lastErrorText());
+    return connection.isOpen() ? std::string() : error;
 }
 
-std::string sqlQuoted(std::string_view text) {
-    std::string r;
-    r.reserve(text.size() + 2);
-    for (char c : text) {
-        if (c == '\'') r += '\'';
-        r += c;
+std::string tagDatabaseFailure(DbConnection& connection, const std::string& engineText) {
+    const detail::ConnectionObject* c = connection.handle().get();
+    if (engineText.rfind("no such table", 0) == 0) return kMsgNoTagTable;
+    const int code = !c ? 0 : c->db() ? sqlite3_extended_errcode(c->db()) : c->openFailureCode();
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return kMsgLocked;
+        case SQLITE_READONLY:
+            return kMsgReadOnly;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return kMsgCannotOpen + engineText;
+        default:
+            return kMsgDamaged;
     }
-    return r;
 }
 
 bool isTagId(std::string_view id) {
@@ -86,10 +96,14 @@ bool isTagId(std::string_view id) {
     return true;
 }
 
-std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow) {
+std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow,
+                                 std::string* error) {
     std::vector<TagItem> items;
     DbRecordset rs;
-    rs.open("select * from tag order by ID Asc", connection, true);
+    if (!rs.open("select * from tag order by ID Asc", connection, true)) {
+        if (error) *error = tagDatabaseFailure(connection, rs.lastErrorText());
+        return items;
+    }
     const int n = rs.recordCount();
     items.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
@@ -104,7 +118,7 @@ std::vector<TagItem> readTagList(DbConnection& connection, const std::function<v
 std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id) {
     if (!isTagId(id)) return std::nullopt;
     DbRecordset rs;
-    if (!rs.open("SELECT * FROM tag WHERE id=" + id, connection, true)) return std::nullopt;
+    if (!rs.open("SELECT * FROM tag WHERE id = ?", {std::stoll(id)}, connection)) return std::nullopt;
     std::string content = rs.getTextByName("标签内容");
     rs.close();
     return content;
@@ -114,9 +128,8 @@ TagOutcome addTag(DbConnection& connection, const std::string& name, const std::
     TagOutcome out;
     DbRecordset rs;
     const std::string wanted(text::trimSpaces(name));
-    if (!rs.open(std::string("SELECT * FROM tag WHERE ") + kTrimmedName + "='" + sqlQuoted(wanted) + "'",
-                 connection, true)) {
-        out.message = kMsgDamaged;
+    if (!rs.open(std::string("SELECT * FROM tag WHERE ") + kTrimmedName + " = ?", {wanted}, connection)) {
+        out.message = tagDatabaseFailure(connection, rs.lastErrorText());
         return out;
     }
     // No match reads as "", so a blank name counts as taken as well.
@@ -148,9 +161,14 @@ TagOutcome changeTag(DbConnection& connection, const std::string& id, const std:
         out.message = kMsgNothingPicked;
         return out;
     }
-    DbRecordset rs;
-    if (!isTagId(id) || !rs.open("SELECT * FROM tag WHERE id=" + id, connection, true)) {
+    if (!isTagId(id)) {
         out.message = kMsgDamaged;
+        return out;
+    }
+    const Variant key(std::stoll(id));
+    DbRecordset rs;
+    if (!rs.open("SELECT * FROM tag WHERE id = ?", {key}, connection)) {
+        out.message = tagDatabaseFailure(connection, rs.lastErrorText());
         return out;
     }
     const bool exists = rs.recordCount() > 0;
@@ -159,13 +177,15 @@ TagOutcome changeTag(DbConnection& connection, const std::string& id, const std:
     if (exists && content == stored) return out;
     std::int64_t affected = 0;
     RecordsetHandle result =
-        connection.execute("Update tag Set 标签内容='" + sqlQuoted(content) + "' where id=" + id, &affected);
+        connection.execute("UPDATE tag SET 标签内容 = ? WHERE id = ?", {Variant(content), key}, &affected);
     // A statement that found no row (the tag was deleted meanwhile) saved nothing.
     if (result && affected > 0) {
         out.stored = true;
         out.message = kMsgChanged;
     } else {
         out.message = kMsgChangeFailed;
+        if (!result)
+            out.message += std::string("原因：") + tagDatabaseFailure(connection, connection.lastErrorText());
     }
     return out;
 }
@@ -178,12 +198,16 @@ TagOutcome deleteTag(DbConnection& connection, const std::string& id, const std:
     }
     std::int64_t affected = 0;
     RecordsetHandle result =
-        isTagId(id) ? connection.execute("delete from `tag` where id=" + id, &affected) : nullptr;
+        isTagId(id) ? connection.execute("DELETE FROM tag WHERE id = ?", {Variant(std::stoll(id))}, &affected)
+                    : nullptr;
     if (result && affected > 0) {
         out.stored = true;
         out.message = "成功删除：" + shownName + "！";
     } else {
         out.message = "删除：" + shownName + " 失败！";
+        const std::string engineText = connection.lastErrorText();
+        if (!result && isTagId(id) && connection.isOpen())
+            out.message += std::string("原因：") + tagDatabaseFailure(connection, engineText);
     }
     return out;
 }

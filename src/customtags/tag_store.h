@@ -23,6 +23,11 @@ inline constexpr const char* kMsgChangeFailed = "恭喜，修改失败！";
 inline constexpr const char* kMsgNothingPicked = "请先在“调用自定义标签”中选择一个标签！";
 inline constexpr const char* kMsgRecallFailed = "连接数据失败！";
 inline constexpr const char* kMsgRecallFailedTitle = "致命错误！";
+// Failures of the tag database other than a damaged file.
+inline constexpr const char* kMsgNoTagTable = "标签数据库中没有标签表（tag），它不是本程序的标签数据库！";
+inline constexpr const char* kMsgLocked = "标签数据库正被其他程序使用（已锁定），请稍后再试！";
+inline constexpr const char* kMsgReadOnly = "标签数据库是只读的，不能写入！";
+inline constexpr const char* kMsgCannotOpen = "无法打开标签数据库：";
 
 // dat/tavrin.dat under the program folder.
 std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder);
@@ -38,12 +43,14 @@ bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::str
                                std::string& error);
 
 // What showing the tools page does before the lists are refreshed: write the file when missing, open the
-// connection when it is not open. Failures show nothing here; they surface in the tag operations.
-void prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
-                        const std::function<std::string()>& entry);
+// connection when it is not open. Returns what failed (empty when the connection is open); the window shows
+// nothing here, the failure surfaces in the tag operations.
+std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
+                               const std::function<std::string()>& entry);
 
-// A text put between single quotes in SQL: every single quote doubled.
-std::string sqlQuoted(std::string_view text);
+// What the last failed call on `connection` means for the user: the tag table missing, the file locked,
+// read-only, not openable, or damaged. `engineText` is the engine's error text of that call.
+std::string tagDatabaseFailure(DbConnection& connection, const std::string& engineText);
 
 struct TagItem {
     std::int64_t id = 0;
@@ -51,7 +58,9 @@ struct TagItem {
 };
 
 // Every tag in ascending id. `afterRow` runs after each row read (the window keeps its events flowing).
-std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow = {});
+// When the list cannot be read, `error` (if given) says why.
+std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow = {},
+                                 std::string* error = nullptr);
 
 // The content of tag `id`; nothing when the query cannot run (database missing or damaged, bad id).
 // "" when no tag has that id.

@@ -27,10 +27,12 @@ std::string readAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The stored name of the tag called `name`, compared as the duplicate check does.
-std::optional<std::string> contentByName(DbConnection& connection, const std::string& name) {
+// The content of the tag called `name`, compared as the duplicate check does. Nothing, with `error` set,
+// when the tags cannot be read; nothing alone when there is no such tag.
+std::optional<std::string> contentByName(DbConnection& connection, const std::string& name,
+                                         std::string& error) {
     const std::string wanted(text::trimSpaces(name));
-    for (const TagItem& item : readTagList(connection)) {
+    for (const TagItem& item : readTagList(connection, {}, &error)) {
         if (item.name == name || std::string(text::trimSpaces(item.name)) == wanted)
             return readTagContent(connection, std::to_string(item.id));
     }
@@ -39,7 +41,7 @@ std::optional<std::string> contentByName(DbConnection& connection, const std::st
 
 std::string nameById(DbConnection& connection, const std::string& id) {
     DbRecordset rs;
-    if (!isTagId(id) || !rs.open("SELECT * FROM tag WHERE id=" + id, connection, true)) return {};
+    if (!isTagId(id) || !rs.open("SELECT * FROM tag WHERE id = ?", {std::stoll(id)}, connection)) return {};
     std::string name = rs.getTextByName("标签名字");
     rs.close();
     return name;
@@ -74,20 +76,27 @@ int runTagsVerb(const CliArgs& args, CliContext& ctx) {
 
     const std::filesystem::path file = tagDatabasePath(ctx.programFolder);
     DbConnection connection;
-    prepareTagDatabase(connection, file, emptyTagDatabaseBytes);
-    if (!connection.isOpen()) {
-        ctx.err << kMsgDamaged << "\n" << connection.lastErrorText() << "\n";
+    if (const std::string failure = prepareTagDatabase(connection, file, emptyTagDatabaseBytes);
+        !failure.empty()) {
+        ctx.err << failure << "\n";
+        if (failure == kMsgDamaged) ctx.err << connection.lastErrorText() << "\n";
         return kFailed;
     }
 
     int status = 0;
+    std::string error;
     if (command == "list") {
-        for (const TagItem& item : readTagList(connection)) ctx.out << item.id << '\t' << item.name << '\n';
+        const std::vector<TagItem> items = readTagList(connection, {}, &error);
+        for (const TagItem& item : items) ctx.out << item.id << '\t' << item.name << '\n';
+        if (!error.empty()) {
+            ctx.err << error << "\n";
+            status = kFailed;
+        }
     } else if (command == "show") {
-        if (auto content = contentByName(connection, args[1])) {
+        if (auto content = contentByName(connection, args[1], error)) {
             ctx.out << *content;
         } else {
-            ctx.err << "找不到标签：" << args[1] << "\n";
+            ctx.err << (error.empty() ? "找不到标签：" + args[1] : error) << "\n";
             status = kFailed;
         }
     } else if (command == "add") {

@@ -374,12 +374,14 @@ TEST_F(DbTest, DamagedLockedAndReadOnlyDatabasesFailWithoutHarm) {
     EXPECT_FALSE(added.stored);
     EXPECT_NE(added.message.find(kMsgAddFailed), std::string::npos);
     EXPECT_EQ(readTagList(reader).size(), 1u);
+    EXPECT_EQ(changeTag(reader, "1", "y").message, std::string(kMsgChangeFailed) + "原因：" + kMsgReadOnly);
+    EXPECT_EQ(deleteTag(reader, "1", "n").message, std::string("删除：n 失败！原因：") + kMsgReadOnly);
 
     // Another connection holds the write lock: the write fails after a short wait instead of hanging.
     DbConnection holder;
     ASSERT_TRUE(holder.openAccess(m_file.string()));
     ASSERT_NE(holder.execute("BEGIN EXCLUSIVE"), nullptr);
-    EXPECT_EQ(addTag(m_db, "locked", "x").message, kMsgDamaged);
+    EXPECT_EQ(addTag(m_db, "locked", "x").message, kMsgLocked);
     ASSERT_NE(holder.execute("ROLLBACK"), nullptr);
     EXPECT_EQ(countRows(), 1);
 }

@@ -9,6 +9,7 @@
 
 #include "customtags/db_recordset.h"
 #include "customtags/tags_cli.h"
+#include "support/unprivileged_user.h"
 
 using namespace tavrin::customtags;
 namespace fs = std::filesystem;
@@ -118,6 +119,10 @@ TEST_F(TagStoreTest, QuotesAndLineBreaksAreStoredExactly) {
     EXPECT_EQ(changeTag(m_db, "1", changed).message, kMsgChanged);
     EXPECT_EQ(readTagContent(m_db, "1"), changed);
     EXPECT_EQ(names().size(), 1u);
+    // A zero byte is content like any other, in a change as in an add.
+    const std::string withZero("a\0b", 3);
+    EXPECT_EQ(changeTag(m_db, "1", withZero).message, kMsgChanged);
+    EXPECT_EQ(readTagContent(m_db, "1"), withZero);
 }
 
 TEST_F(TagStoreTest, ChangeAndDeleteReportWhatReallyHappened) {
@@ -145,20 +150,60 @@ TEST_F(TagStoreTest, ChangeAndDeleteReportWhatReallyHappened) {
     EXPECT_EQ(readTagList(m_db).back().id, 3);
 }
 
+struct TagsRun {
+    int status;
+    std::string out, err;
+};
+
+TagsRun runTags(const fs::path& programFolder, std::vector<std::string> args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    tavrin::CliContext ctx{in, out, err, programFolder};
+    const int status = runTagsVerb(args, ctx);
+    return TagsRun{status, out.str(), err.str()};
+}
+
+TEST_F(TagStoreTest, TagsVerbSaysWhatFailed) {
+    // A file without the tag table: an empty one, or another program's database.
+    fs::create_directories(m_file.parent_path());
+    std::ofstream(m_file, std::ios::binary).flush();
+    for (const auto& args : {std::vector<std::string>{"list"}, {"show", "x"}, {"add", "x"}}) {
+        const TagsRun r = runTags(m_folder, args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, std::string(kMsgNoTagTable) + "\n") << args[0];
+        EXPECT_EQ(r.out, "");
+    }
+    // No data folder can be made where a file has its name.
+    const fs::path blocked = m_folder / "blocked";
+    fs::create_directories(blocked);
+    std::ofstream(blocked / "dat") << "x";
+    TagsRun r = runTags(blocked, {"list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("无法创建文件夹：" + (blocked / "dat").string()), std::string::npos) << r.err;
+
+    // A database the user may read but not write.
+    fs::remove(m_file);
+    ASSERT_EQ(runTags(m_folder, {"add", "kept"}, "old").status, 0);
+    fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    const int readOnly = tavrin::testing::asUnprivilegedUser([&] {
+        const TagsRun set = runTags(m_folder, {"set", "1"}, "new");
+        const TagsRun del = runTags(m_folder, {"delete", "1"});
+        return set.status == 1 && set.err.find(kMsgReadOnly) != std::string::npos && del.status == 1 &&
+                       del.err.find(kMsgReadOnly) != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(readOnly, 0);
+    EXPECT_EQ(runTags(m_folder, {"show", "kept"}).out, "old");
+}
+
 TEST_F(TagStoreTest, TagsVerb) {
-    struct Run {
-        int status;
-        std::string out, err;
-    };
     auto run = [&](std::vector<std::string> args, const std::string& input = {}) {
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        tavrin::CliContext ctx{in, out, err, m_folder};
-        const int status = runTagsVerb(args, ctx);
-        return Run{status, out.str(), err.str()};
+        return runTags(m_folder, std::move(args), input);
     };
 
-    Run r = run({"list"});
+    TagsRun r = run({"list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(fs::exists(m_file));

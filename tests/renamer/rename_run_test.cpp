@@ -1,35 +1,20 @@
 #include "renamer/rename_run.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <random>
 #include <set>
+
+#include "support/unprivileged_user.h"
 
 namespace tavrin::renamer {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `body` in a child process as an unprivileged user, since root ignores file modes, and gives back
-// its exit status.
-int asUnprivilegedUser(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(255);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tavrin::testing::asUnprivilegedUser;
 
 class RenameRunTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -17,6 +18,7 @@
 #include <iterator>
 
 #include "customtags/qt/custom_tag_page.h"
+#include "dedecms/qt/output_check.h"
 #include "dedecms/qt/template_check_page.h"
 #include "renamer/qt/renamer_page.h"
 #include "shell/branding.h"
@@ -149,6 +151,7 @@ void MainWindow::buildFrame() {
     for (int page = 0; page < 5; ++page) {
         f.build(tags::tagPageLayout(page, "bgpage" + std::to_string(page), metrics));
         tags::wireTagPage(page, f, m_platform);
+        dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(page)->outputBox)));
     }
 
     // The strips lie above the page host where they overlap it.

@@ -2,6 +2,7 @@
 // context of a finding with its spot marked, the paste box checked as it is typed, cancelling.
 #include "dedecms/qt/template_check_page.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dedecms/qt/output_check.h"
+#include "tags/catalogue.h"
+#include "tags/qt/tag_pages.h"
+#include "ui/output_box.h"
 #include "ui/recording_platform.h"
 
 using namespace tavrin;
@@ -112,6 +117,29 @@ private slots:
         QVERIFY(done.wait(20000));
         QVERIFY(!m_page->running());
         QVERIFY(m_page->status().contains("已取消") || m_page->findings()->topLevelItemCount() == 300);
+    }
+
+    void outputBoxesShowFindingsWithoutChangingTheText() {
+        QWidget root;
+        root.setObjectName("page");
+        ui::Form form(&root);
+        form.build(tags::tagPageLayout(4, "page", QFontMetrics(root.font())));
+        tags::wireTagPage(4, form, *m_platform);
+        auto* box = qobject_cast<ui::OutputBox*>(form.widget(tags::findPage(4)->outputBox));
+        QVERIFY(box);
+        QLabel* mark = dedecms::watchOutputBox(box);
+        QVERIFY(!mark->isVisibleTo(&root));
+
+        const std::string faulty = "{dede:arclist tittlelen='30'}\r\n[field:title/]\r\n{/dede:arclist}";
+        box->setExactText(faulty);
+        QVERIFY(mark->isVisibleTo(&root));
+        QVERIFY(box->toolTip().contains("[unknown-attr]"));
+        QVERIFY(box->toolTip().contains("titlelen"));
+        QCOMPARE(box->exactText(), faulty);
+
+        box->setExactText("{dede:arclist titlelen='30'}\r\n[field:title/]\r\n{/dede:arclist}");
+        QVERIFY(!mark->isVisibleTo(&root));
+        QVERIFY(box->toolTip().isEmpty());
     }
 };
 

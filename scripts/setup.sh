@@ -12,7 +12,7 @@ packages=(
   mariadb-server libmariadb-dev
   xvfb xauth fonts-noto-cjk
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
-  openbox xdotool x11-utils qt6-translations-l10n
+  libxcb1-dev openbox xdotool x11-utils qt6-translations-l10n
   python3-pyatspi at-spi2-core dbus dbus-x11 util-linux
 )
 # scripts/fuzz.sh also needs clang and its libFuzzer runtime.

@@ -1,10 +1,13 @@
 #include "shell/main_window.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QWindow>
 #include <fstream>
 #include <iterator>
@@ -190,7 +194,8 @@ void MainWindow::buildFrame() {
     for (const auto& [name, tip] : tips) f.setToolTip(name, tip);
 
     f.setText("ver", std::string("当前版本:") + kVersion);
-    f.widget("top")->installEventFilter(this);
+    m_top = f.widget("top");
+    m_top->installEventFilter(this);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
     QPalette link = f.widget("跳转地址")->palette();
     link.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
@@ -203,6 +208,8 @@ void MainWindow::decorate() {
     attachEditBorders(this);
     setTopStripPictures();
     setAcceptDrops(true);
+    // Pictures dropped on any control, text boxes included, reach the skin handler.
+    qApp->installEventFilter(this);
     if (auto cursor = decodeCursor(m_pack.getImage("默认鼠标"))) setCursor(*cursor);
 }
 
@@ -377,9 +384,50 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+namespace {
+
+bool isTextBox(const QWidget* w) {
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+        qobject_cast<const QTextEdit*>(w))
+        return true;
+    const auto* area =
+        w->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w && isTextBox(area);
+}
+
+bool hasLocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+}  // namespace
+
+bool MainWindow::takesDropAsSkin(QWidget* target) const {
+    if (!target || target->window() != this) return false;
+    // A drop target with a job of its own (the transcoding panel, the renamer, the template checker) keeps
+    // its drops; text boxes only take dropped files as text, so there the skin wins.
+    for (QWidget* w = target; w && w != this; w = w->parentWidget())
+        if (w->acceptDrops() && !isTextBox(w)) return false;
+    return true;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(e);
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target != this && hasLocalFiles(drop->mimeData()) && takesDropAsSkin(target)) {
+            drop->acceptProposedAction();
+            if (e->type() == QEvent::Drop)
+                for (const QUrl& url : drop->mimeData()->urls())
+                    if (url.isLocalFile()) dropSkin(std::filesystem::path(url.toLocalFile().toStdString()));
+            return true;
+        }
+        return false;
+    }
     // The window has no system frame: the top strip drags it.
-    if (watched == m_form->widget("top")) {
+    if (watched == m_top) {
         if (e->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::LeftButton) {

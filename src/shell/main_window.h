@@ -77,6 +77,7 @@ private:
     void connectHandlers();
     void decorate();
     void startSkinLoader();
+    bool takesDropAsSkin(QWidget* target) const;
     void showSkin(const std::string& bytes);
     void setPageButtonPictures(int selectedPage);
     void setButtonPictures(const char* button, const std::string& normal, const std::string& hot,
@@ -94,6 +95,7 @@ private:
     int m_opacityCounter = 0;
     QPointer<AboutWindow> m_about;
     Ticker* m_ticker = nullptr;
+    QWidget* m_top = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -1,7 +1,9 @@
 #include <QBuffer>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "shell/qt/pictures.h"
 #include "shell/qt/shadow.h"
 #include "shell/qt/ticker.h"
+#include "shell/qt/x11_desktop.h"
 #include "text/ini_file.h"
 #include "ui/recording_platform.h"
 #include "ui/widgets.h"
@@ -33,6 +36,16 @@ std::string png(QColor colour, QSize size = {10, 10}) {
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+// Drags `mime` onto `target` and drops it there, as the desktop does; returns whether it was taken.
+bool dropOn(QWidget* target, const QMimeData& mime) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 QColor drawnColour(QWidget* w) {
@@ -307,6 +320,72 @@ private slots:
         }
         form.click("跳转地址");
         QCOMPARE(platform.openedUrls.back(), std::string("https://a.example/2"));
+    }
+
+    void picturesDroppedOnAnyControlChangeTheSkin() {
+        QTemporaryDir folder;
+        const std::filesystem::path root = folder.path().toStdString();
+        const std::filesystem::path config = root / "dat" / "config.ini";
+        ui::RecordingPlatform platform;
+        shell::MainWindow window(platform, root);
+        window.show();
+        auto skin = [&] { return text::IniFile::load(config).value("皮肤", "皮肤地址", ""); };
+        auto picture = [&](const std::string& name) {
+            const auto path = root / name;
+            std::ofstream(path, std::ios::binary) << png(QColor(20, 160, 40), {40, 10});
+            QMimeData* mime = new QMimeData;
+            mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+            return std::pair{path.string(), std::unique_ptr<QMimeData>(mime)};
+        };
+        ui::Form& f = window.form();
+        auto* output = f.as<QPlainTextEdit>("显示结果");
+        const QString before = output->toPlainText();
+        // Output box (its viewport takes the drop), a one-line box, and the page itself.
+        const std::pair<const char*, QWidget*> targets[] = {
+            {"a.png", output->viewport()}, {"b.jpg", f.widget("样式")}, {"c.gif", f.widget("bgpage1")}};
+        for (const auto& [name, target] : targets) {
+            auto [path, mime] = picture(name);
+            QVERIFY2(dropOn(target, *mime), name);
+            QCOMPARE(skin(), path);
+        }
+        QCOMPARE(output->toPlainText(), before);
+        QVERIFY(f.text("样式").find("file:") == std::string::npos);
+
+        // Drop targets with a job of their own keep their drops: transcoding panel, renamer page.
+        const std::string kept = skin();
+        for (QWidget* target :
+             {f.widget("no22"), f.as<QPlainTextEdit>("转换前文本")->viewport(), f.widget("vippage5")}) {
+            auto [path, mime] = picture("d.png");
+            dropOn(target, *mime);
+            QApplication::processEvents();
+            QCOMPARE(skin(), kept);
+        }
+
+        // Dropped text still lands in a text box.
+        QMimeData text;
+        text.setText(QStringLiteral("拖入的文字"));
+        f.setText("样式", "");
+        QVERIFY(dropOn(f.widget("样式"), text));
+        QCOMPARE(f.text("样式"), std::string("拖入的文字"));
+        QCOMPARE(skin(), kept);
+    }
+
+    void withoutCompositorAFrameStandsInForTheShadow() {
+        shell::setDesktopCompositesForTests(false);
+        QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        owner.setGeometry(100, 100, 300, 200);
+        auto* filler = new QWidget(&owner);  // a child covering the edge must not hide the frame
+        filler->setGeometry(owner.rect());
+        filler->setStyleSheet(QStringLiteral("background: white"));
+        QVERIFY(!shell::attachShadow(&owner, 0, 3, 35));
+        owner.show();
+        QVERIFY(!shell::shadowOf(&owner));
+        QVERIFY(shell::windowFrameOf(&owner));
+        const QImage img = owner.grab().toImage();
+        for (QPoint p : {QPoint(0, 0), QPoint(150, 0), QPoint(299, 100), QPoint(150, 199)})
+            QCOMPARE(img.pixelColor(p), shell::kWindowFrameColour);
+        QCOMPARE(img.pixelColor(150, 100), QColor(Qt::white));
+        shell::setDesktopCompositesForTests(std::nullopt);
     }
 };
 

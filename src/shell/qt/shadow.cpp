@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "shell/core/look.h"
+#include "shell/qt/x11_desktop.h"
 
 namespace tavrin::shell {
 
@@ -52,6 +53,9 @@ WindowShadow::WindowShadow(QWidget* owner, int colour, int size, int darkness)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A helper window: one task-list entry per program window.
+    winId();
+    keepOutOfTaskList(this);
     owner->installEventFilter(this);
 }
 
@@ -75,6 +79,9 @@ void WindowShadow::place() {
     // does not blend see-through windows.
     const QRect all(QPoint(0, 0), frame.size() + QSize(2 * m_size, 2 * m_size));
     setMask(QRegion(all).subtracted(QRegion(all.adjusted(m_size, m_size, -m_size, -m_size))));
+    // The window manager iconifies the shadow with its owner; shown again in that state it would be mapped
+    // iconic and take the owner back down with it.
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (isHidden()) show();
     update();
 }
@@ -108,8 +115,55 @@ WindowShadow* shadowOf(QWidget* owner) {
                  : nullptr;
 }
 
+namespace {
+
+// Without a compositor a see-through window paints black: a one-pixel frame along the window's edge
+// stands in for the shadow.
+class WindowFrame : public QWidget {
+public:
+    explicit WindowFrame(QWidget* owner) : QWidget(owner) {
+        setObjectName(QStringLiteral("Comet.WndFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        owner->installEventFilter(this);
+        follow();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() &&
+            (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::ChildAdded))
+            follow();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(kWindowFrameColour);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    void follow() {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+};
+
+}  // namespace
+
+QWidget* windowFrameOf(QWidget* owner) {
+    return owner ? owner->findChild<QWidget*>(QStringLiteral("Comet.WndFrame"), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
 WindowShadow* attachShadow(QWidget* owner, int colour, int size, int darkness) {
     if (!owner || !owner->isWindow()) return nullptr;
+    if (!desktopComposites()) {
+        if (!windowFrameOf(owner)) new WindowFrame(owner);
+        return nullptr;
+    }
     if (WindowShadow* existing = shadowOf(owner)) {
         existing->setLook(colour, size, darkness);
         return existing;

@@ -32,9 +32,13 @@ private:
     QImage m_image;
 };
 
-// Gives `owner` its shadow (once; a second call changes the look). Returns the shadow window.
+// Gives `owner` its shadow (once; a second call changes the look). Returns the shadow window. Without a
+// compositor no shadow window is made: the owner gets a one-pixel frame instead and nullptr is returned.
 WindowShadow* attachShadow(QWidget* owner, int colour = 0, int size = 3, int darkness = 50);
 WindowShadow* shadowOf(QWidget* owner);
+// The frame that stands in for the shadow, or nullptr.
+QWidget* windowFrameOf(QWidget* owner);
+inline constexpr QColor kWindowFrameColour{0x6b, 0x77, 0x85};
 
 inline constexpr int kBorderColour = 0xB6B0AE;       // RGB 174, 176, 182
 inline constexpr int kBorderFocusColour = 0xE59D56;  // RGB 86, 157, 229

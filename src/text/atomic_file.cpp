@@ -27,9 +27,11 @@ std::string errnoText(const char* what, const fs::path& path) {
 }
 
 // The file a chain of symbolic links ends at (which need not exist yet). Relative links count from the
-// folder of the link.
-fs::path followLinks(fs::path path) {
+// folder of the link. Nothing for a chain through /proc (/dev/stdout and the like): such a link names an
+// open file of a process, not a file in a folder, and only the kernel can follow it.
+std::optional<fs::path> followLinks(fs::path path) {
     for (int hops = 0; hops < 40; ++hops) {
+        if (path.string().rfind("/proc/", 0) == 0) return std::nullopt;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         std::error_code ec;
@@ -109,7 +111,9 @@ fs::path temporaryName(const fs::path& dir, const fs::path& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const fs::path& target) : m_target(followLinks(target)) {
+AtomicFile::AtomicFile(const fs::path& target) {
+    const std::optional<fs::path> resolved = followLinks(target);
+    m_target = resolved.value_or(target);
     m_dir = m_target.parent_path().empty() ? fs::path(".") : m_target.parent_path();
     struct stat st {};
     const bool existed = ::stat(m_target.c_str(), &st) == 0;
@@ -117,7 +121,7 @@ AtomicFile::AtomicFile(const fs::path& target) : m_target(followLinks(target)) {
         m_error = "不是文件：" + m_target.string();
         return;
     }
-    if (existed && !S_ISREG(st.st_mode)) {
+    if (!resolved || (existed && !S_ISREG(st.st_mode))) {
         m_direct = true;
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (m_fd < 0) m_error = errnoText("无法写入", m_target);

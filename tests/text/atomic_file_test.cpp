@@ -71,6 +71,13 @@ TEST_F(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {
     EXPECT_EQ(std::string(buffer), "through the pipe");
     ::close(reader);
     EXPECT_TRUE(fs::is_fifo(pipe));
+    // The same through a link into /proc, as /dev/stdout is.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(writeFileAtomically("/proc/self/fd/" + std::to_string(ends[1]), "stdout"), "");
+    ::close(ends[1]);
+    EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 6);
+    ::close(ends[0]);
 
     const std::string error = writeFileAtomically(m_dir / "missing" / "out.html", "x");
     EXPECT_NE(error.find((m_dir / "missing").string()), std::string::npos) << error;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "dedecms/sql_check.h"
+#include "dedecms/tag_json.h"
 #include "dedecms/template_files.h"
 #include "text/codec.h"
 
@@ -175,6 +176,18 @@ TEST(TemplateChecker, GbkAndUtf8CopiesGiveTheSameFindings) {
         EXPECT_EQ(a[i].place.column, b[i].place.column);
         EXPECT_EQ(a[i].message, b[i].message);
     }
+    // What the parser registers is the same too, but for the byte offsets.
+    const auto strip = [](std::string_view text, Encoding enc) {
+        std::vector<nlohmann::ordered_json> tags;
+        for (const auto& t : readTags(text).tags) {
+            auto j = tagToJson(t, text, enc);
+            j.erase("start");
+            j.erase("end");
+            tags.push_back(std::move(j));
+        }
+        return tags;
+    };
+    EXPECT_EQ(strip(utf8, Encoding::Utf8), strip(gbk, Encoding::Gb18030));
 }
 
 }  // namespace

@@ -184,6 +184,11 @@ TEST_F(TagStoreTest, TagsVerbSaysWhatFailed) {
     // A database the user may read but not write.
     fs::remove(m_file);
     ASSERT_EQ(runTags(m_folder, {"add", "kept"}, "old").status, 0);
+    // Readable by everyone whatever the umask, writable by the owner alone.
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(m_folder, readable);
+    fs::permissions(m_file.parent_path(), readable);
     fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
     const int readOnly = tavrin::testing::asUnprivilegedUser([&] {

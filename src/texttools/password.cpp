@@ -3,7 +3,9 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 
 namespace tavrin::texttools {
 
@@ -67,6 +69,29 @@ std::optional<unsigned> UniformDraw::below(unsigned n) {
         const unsigned byte = m_buffer[m_used++];
         if (byte < limit) return byte % n;
     }
+}
+
+double passwordEntropyBits(int strength, int length) {
+    const std::vector<std::string_view> alphabets = strengthAlphabets(strength);
+    if (alphabets.empty()) return 0;
+    const double k = static_cast<double>(alphabets.size());
+    double sizes = 0;
+    for (std::string_view a : alphabets) sizes += std::log2(static_cast<double>(a.size()));
+    return std::clamp(length, 0, kMaxPasswordLength) * (std::log2(k) + sizes / k);
+}
+
+std::string_view entropyWord(double bits) {
+    return bits < 40 ? "弱" : bits < 64 ? "中" : bits < 100 ? "强" : "很强";
+}
+
+std::string entropyText(int strength, int length) {
+    if (strengthAlphabets(strength).empty()) return {};
+    const double bits = passwordEntropyBits(strength, length);
+    // One decimal, whatever the process locale; the word follows the figure shown, so "40.0" is never weak.
+    const double shown = std::round(bits * 10) / 10;
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, shown, std::chars_format::fixed, 1).ptr;
+    return "熵：" + std::string(number, end) + " 位（" + std::string(entropyWord(shown)) + "）";
 }
 
 std::optional<std::string> generatePassword(int strength, int length, const RandomBytes& source) {

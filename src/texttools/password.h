@@ -48,6 +48,17 @@ private:
     std::size_t m_used = sizeof m_buffer;
 };
 
+// Entropy in bits of one draw of `length` characters (cut as generatePassword cuts it): per character
+// log2(k) for picking one of the k alphabets plus the mean of log2(alphabet size). 0 for a strength outside
+// 0..9.
+double passwordEntropyBits(int strength, int length);
+
+// 弱 below 40 bits, 中 below 64, 强 below 100, else 很强.
+std::string_view entropyWord(double bits);
+
+// The line shown beside the password, e.g. "熵：87.4 位（强）"; empty for a strength outside 0..9.
+std::string entropyText(int strength, int length);
+
 // A password of `length` characters (cut to 0..kMaxPasswordLength). Empty for a strength outside 0..9;
 // nullopt when the random source fails, so a weak password is never handed out.
 std::optional<std::string> generatePassword(int strength, int length,

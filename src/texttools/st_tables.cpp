@@ -150,11 +150,23 @@ std::string convertGbBytes(std::string_view gb, ScriptDirection direction) {
     return out;
 }
 
-std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
-                                       std::size_t* badOffset) {
+namespace {
+
+const CodePointMap& codePointMap(ScriptDirection direction) {
     static const CodePointMap s2t(conversionTable(ScriptDirection::SimplifiedToTraditional));
     static const CodePointMap t2s(conversionTable(ScriptDirection::TraditionalToSimplified));
-    const CodePointMap& map = direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
+    return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
+}
+
+}  // namespace
+
+char32_t convertCodePoint(char32_t c, ScriptDirection direction) {
+    return codePointMap(direction).find(c);
+}
+
+std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
+                                       std::size_t* badOffset) {
+    const CodePointMap& map = codePointMap(direction);
     std::string out;
     out.reserve(utf8.size());
     std::size_t done = 0, pos = 0, len = 0;

@@ -32,6 +32,9 @@ std::string convertGbBytes(std::string_view gb, ScriptDirection direction);
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
                                        std::size_t* badOffset = nullptr);
 
+// The character table on code points: the counterpart of `c`, or 0 when `c` maps to itself.
+char32_t convertCodePoint(char32_t c, ScriptDirection direction);
+
 // One strict UTF-8 character at `pos`: its code point, with `len` its byte length, or len 0 when the bytes
 // there are not a valid character (overlong forms, surrogates and values above U+10FFFF included).
 char32_t decodeUtf8(std::string_view s, std::size_t pos, std::size_t& len);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "texttools/password.h"
+#include "texttools/st_phrases.h"
 #include "texttools/st_tables.h"
 #include "texttools/transcode.h"
 
@@ -19,9 +20,11 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
 const char* const kConvertHelp =
-    "usage: tavrin-cli convert s2t|t2s\n"
+    "usage: tavrin-cli convert [--phrases] s2t|t2s\n"
     "Converts UTF-8 text from stdin between Simplified (s) and Traditional (t) Chinese characters and\n"
     "writes it to stdout. Characters without a counterpart, and everything outside GBK, pass unchanged.\n"
+    "--phrases converts words first (the longest word from the left, as the window's 按词语转换 does),\n"
+    "then the characters between them.\n"
     "Input that is not UTF-8 stops the conversion at its first bad byte (exit status 1).\n";
 
 const char* const kTranscodeHelp =
@@ -34,8 +37,10 @@ const char* const kTranscodeHelp =
     "with non-ASCII text already, unless --force.\n";
 
 const char* const kPasswordHelp =
-    "usage: tavrin-cli password [-s STRENGTH] [-l LENGTH] [-n COUNT]\n"
+    "usage: tavrin-cli password [-s STRENGTH] [-l LENGTH] [-n COUNT] [--entropy]\n"
     "Prints COUNT (default 1) random passwords of LENGTH (default 15, at most 1024) characters, one a line.\n"
+    "--entropy adds a last line with the entropy of the draw in bits and a word for it, as in the window\n"
+    "(弱 below 40 bits, 中 below 64, 强 below 100, else 很强).\n"
     "STRENGTH (default 6):\n";
 
 bool wantsHelp(const CliArgs& args) {
@@ -73,12 +78,24 @@ int runConvertVerb(const CliArgs& args, CliContext& ctx) {
         ctx.out << kConvertHelp;
         return 0;
     }
-    if (args.size() != 1 || (args[0] != "s2t" && args[0] != "t2s")) {
+    bool words = false;
+    std::string which;
+    for (const auto& a : args) {
+        if (a == "--phrases" && !words) {
+            words = true;
+        } else if ((a == "s2t" || a == "t2s") && which.empty()) {
+            which = a;
+        } else {
+            ctx.err << kConvertHelp;
+            return kUsageError;
+        }
+    }
+    if (which.empty()) {
         ctx.err << kConvertHelp;
         return kUsageError;
     }
-    const auto direction = args[0] == "s2t" ? ScriptDirection::SimplifiedToTraditional
-                                            : ScriptDirection::TraditionalToSimplified;
+    const auto direction =
+        which == "s2t" ? ScriptDirection::SimplifiedToTraditional : ScriptDirection::TraditionalToSimplified;
     // In pieces of whole characters, so a text of any size needs little memory.
     constexpr std::size_t kPiece = 1 << 20;
     std::string piece;
@@ -102,15 +119,19 @@ int runConvertVerb(const CliArgs& args, CliContext& ctx) {
                 }
             }
         std::size_t bad = 0;
-        const auto converted = convertText(std::string_view(piece).substr(0, whole), direction, &bad);
+        // A word may run on into the next piece: the words converter says how far it could go.
+        std::size_t used = whole;
+        const auto converted = words ? convertWords(std::string_view(piece).substr(0, whole), direction, &bad,
+                                                    last ? nullptr : &used)
+                                     : convertText(std::string_view(piece).substr(0, whole), direction, &bad);
         if (!converted) {
             ctx.out.flush();
             ctx.err << "tavrin-cli: the input is not valid UTF-8 (byte " << offset + bad << ")\n";
             return kFailure;
         }
         ctx.out.write(converted->data(), static_cast<std::streamsize>(converted->size()));
-        piece.erase(0, whole);
-        offset += whole;
+        piece.erase(0, used);
+        offset += used;
     }
     ctx.out.flush();
     return 0;
@@ -159,7 +180,12 @@ int runPasswordVerb(const CliArgs& args, CliContext& ctx) {
         return 0;
     }
     int strength = kDefaultPasswordStrength, length = kDefaultPasswordLength, count = 1;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
+    bool entropy = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--entropy") {
+            entropy = true;
+            continue;
+        }
         const std::string& option = args[i];
         int* target = option == "-s"   ? &strength
                       : option == "-l" ? &length
@@ -169,7 +195,7 @@ int runPasswordVerb(const CliArgs& args, CliContext& ctx) {
             ctx.err << "tavrin-cli: unknown option: " << option << "\n" << kPasswordHelp;
             return kUsageError;
         }
-        const Count value = i + 1 < args.size() ? parseCount(args[i + 1]) : Count{};
+        const Count value = i + 1 < args.size() ? parseCount(args[++i]) : Count{};
         if (!value.value) {
             ctx.err << "tavrin-cli: " << option << " " << value.problem << "\n";
             return kUsageError;
@@ -197,6 +223,7 @@ int runPasswordVerb(const CliArgs& args, CliContext& ctx) {
         }
         ctx.out << *password << "\n";
     }
+    if (entropy) ctx.out << entropyText(strength, length) << "\n";
     ctx.out.flush();
     return 0;
 }

@@ -94,6 +94,35 @@ TEST(PasswordTest, DrawsRejectBiasedBytesAndFailWithTheSource) {
     EXPECT_EQ(generatePassword(6, 0, failing), "");
 }
 
+TEST(PasswordTest, EntropyOfEachStrengthAtShortMiddleAndLongLengths) {
+    // Bits of one character: log2(alphabets) + mean log2(alphabet size), worked out by hand.
+    const double perCharacter[] = {3.321928, 4.700440, 4.700440, 5.0,      5.011184,
+                                   5.011184, 5.825898, 5.160964, 6.430702, 6.385256};
+    struct Case {
+        int length;
+        const char* words[10];
+    };
+    const Case cases[] = {
+        {1, {"弱", "弱", "弱", "弱", "弱", "弱", "弱", "弱", "弱", "弱"}},
+        {15, {"中", "强", "强", "强", "强", "强", "强", "强", "强", "强"}},
+        {64, {"很强", "很强", "很强", "很强", "很强", "很强", "很强", "很强", "很强", "很强"}},
+    };
+    for (const Case& c : cases)
+        for (int strength = 0; strength < kPasswordStrengthCount; ++strength) {
+            SCOPED_TRACE(std::to_string(strength) + "/" + std::to_string(c.length));
+            const double bits = passwordEntropyBits(strength, c.length);
+            EXPECT_NEAR(bits, perCharacter[strength] * c.length, 1e-4);
+            EXPECT_EQ(entropyWord(bits), c.words[strength]);
+        }
+    EXPECT_EQ(entropyText(6, 15), "熵：87.4 位（强）");
+    EXPECT_EQ(entropyText(0, 0), "熵：0.0 位（弱）");
+    EXPECT_EQ(entropyText(0, 12), "熵：39.9 位（弱）");
+    EXPECT_EQ(entropyText(2, 9), "熵：42.3 位（中）");
+    EXPECT_EQ(entropyText(8, 10), "熵：64.3 位（强）");
+    EXPECT_EQ(entropyText(6, kMaxPasswordLength + 5), entropyText(6, kMaxPasswordLength));
+    EXPECT_EQ(entropyText(-1, 15), "");
+}
+
 TEST(PasswordTest, CliPrintsCountPasswordsAndChecksItsOptions) {
     auto run = [](const CliArgs& args) {
         std::istringstream in;
@@ -108,6 +137,9 @@ TEST(PasswordTest, CliPrintsCountPasswordsAndChecksItsOptions) {
     for (std::size_t i = 0; i < out.size(); ++i)
         EXPECT_TRUE(i % 9 == 8 ? out[i] == '\n' : (out[i] >= '0' && out[i] <= '9')) << out;
     EXPECT_EQ(std::get<1>(run({})).size(), 16u);  // one password of the default length 15
+    std::tie(status, out, err) = run({"--entropy", "-n", "2"});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.substr(32), "熵：87.4 位（强）\n");
     for (const CliArgs& bad : std::vector<CliArgs>{
              {"-s", "10"}, {"-l", "1025"}, {"-l"}, {"-n", "0"}, {"-x", "1"}, {"-l", "12abc"}})
         EXPECT_EQ(std::get<0>(run(bad)), 2);

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "text/codec.h"
+#include "text/ini_file.h"
 #include "texttools/password.h"
 #include "texttools/transcode.h"
 #include "ui/recording_platform.h"
@@ -64,16 +65,21 @@ private:
         return drop.isAccepted();
     }
 
-private slots:
-    void init() {
+    // Builds the pages as a start of the program with its folder at dir() does.
+    void start() {
         m_host = std::make_unique<QWidget>();
         m_host->setObjectName("host");
         m_form = std::make_unique<ui::Form>(m_host.get());
         m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_dir = std::make_unique<QTemporaryDir>();
         ui::ToolPageContext ctx{*m_form, *m_platform, dir()};
         texttools::setUpTextToolPages(ctx);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        start();
     }
     void cleanup() {
         m_form.reset();
@@ -99,6 +105,26 @@ private slots:
         form().click("繁体到简体");
         QCOMPARE(form().text("转换后文本"), std::string());
         QVERIFY(m_platform->clipboardHistory.empty());
+        QVERIFY(m_platform->messages.empty());
+    }
+
+    void wordOptionConvertsWordsFirstAndIsKeptAcrossStarts() {
+        QVERIFY(!form().checked("按词语转换"));  // off on first start
+        form().setText("转换前文本", "头发和时钟");
+        form().click("简体到繁体");
+        QCOMPARE(form().text("转换后文本"), std::string("頭發和時鍾"));  // the character table alone
+        form().click("按词语转换");                                      // converts the text again
+        QCOMPARE(form().text("转换后文本"), std::string("頭髮和時鐘"));
+        form().setText("转换前文本", "頭髮");
+        form().click("繁体到简体");
+        QCOMPARE(form().text("转换后文本"), std::string("头发"));
+        QVERIFY(text::IniFile::load(dir() / "dat" / "config.ini").value("文本转换", "按词语转换") == "1");
+
+        cleanup();
+        start();  // the next start finds it on
+        QVERIFY(form().checked("按词语转换"));
+        form().click("按词语转换");
+        QVERIFY(text::IniFile::load(dir() / "dat" / "config.ini").value("文本转换", "按词语转换") == "0");
         QVERIFY(m_platform->messages.empty());
     }
 
@@ -163,10 +189,12 @@ private slots:
         QCOMPARE(shown.size(), size_t(8));
         QVERIFY(allIn(shown, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
         QCOMPARE(m_platform->clipboard(), shown);
+        QCOMPARE(form().text("密码强度评估"), std::string("熵：46.6 位（中）"));
 
         form().selectItem("随机密码强度", 0);
         QVERIFY(allIn(form().text("随机密码显示"), "0123456789"));
         QCOMPARE(form().text("随机密码显示").size(), size_t(8));
+        QCOMPARE(form().text("密码强度评估"), std::string("熵：26.6 位（弱）"));
         form().selectItem("随机密码强度", 3);
         QVERIFY(allIn(form().text("随机密码显示"), texttools::kSpecial));
 

@@ -6,9 +6,11 @@
 #include <QPlainTextEdit>
 #include <string>
 
+#include "text/ini_file.h"
 #include "text/numbers.h"
 #include "texttools/password.h"
 #include "texttools/qt/file_drop_filter.h"
+#include "texttools/st_phrases.h"
 #include "texttools/st_tables.h"
 #include "texttools/transcode.h"
 
@@ -19,14 +21,23 @@ using ui::Kind;
 namespace {
 
 constexpr const char* kCloneAddress = "https://www.tavrin.app/";
+constexpr std::string_view kConversionSection = "文本转换";
+constexpr std::string_view kWordsKey = "按词语转换";
 
 const char* const kStyleSheet = R"(
 #xx1 { color: #1a5fb4; }
 #密码复制提示, #克隆信息 { color: #777; }
+#密码强度评估 { color: #1a5fb4; }
 )";
 
+std::filesystem::path conversionSettingsFile(const std::filesystem::path& programFolder) {
+    return programFolder / "dat" / "config.ini";
+}
+
 void convertOnPage(ui::Form& form, ui::Platform& platform, ScriptDirection direction) {
-    const auto converted = convertText(form.text("转换前文本"), direction);
+    const ConversionMode mode =
+        form.checked("按词语转换") ? ConversionMode::Words : ConversionMode::Characters;
+    const auto converted = convertText(form.text("转换前文本"), direction, mode);
     if (!converted) {
         platform.showMessage("", "这段文本无法转换。");
         return;
@@ -60,6 +71,7 @@ ui::Layout textToolPagesLayout() {
         {Kind::Frame, "简繁方向", "no22", 14, 192, 420, 26},
         {Kind::Radio, "简体到繁体", "简繁方向", 0, 0, 120, 26, "简体转繁体"},
         {Kind::Radio, "繁体到简体", "简繁方向", 130, 0, 120, 26, "繁体转简体"},
+        {Kind::Check, "按词语转换", "no22", 284, 192, 150, 26, "按词语转换"},
         {Kind::ScrollBox, "转换后文本", "no22", 14, 222, 728, 100},
 
         // Passwords.
@@ -69,7 +81,8 @@ ui::Layout textToolPagesLayout() {
         {Kind::Label, "密码长度标签", "no23", 392, 30, 72, 28, "密码长度："},
         {Kind::IntEdit, "随机密码长度", "no23", 464, 30, 80, 28, std::to_string(kDefaultPasswordLength)},
         {Kind::Label, "密码复制提示", "no23", 560, 30, 184, 28, "生成的密码会同时复制到剪贴板"},
-        {Kind::ScrollBox, "随机密码显示", "no23", 16, 70, 724, 250},
+        {Kind::ScrollBox, "随机密码显示", "no23", 16, 70, 724, 222},
+        {Kind::Label, "密码强度评估", "no23", 16, 296, 724, 26},
 
         // Article rewriter (withdrawn).
         {Kind::Panel, "no24", p4, 8, 6, 756, 332, "文章伪原创"},
@@ -117,8 +130,10 @@ void generatePasswordOnPage(ui::Form& form, ui::Platform& platform) {
         form.setText("随机密码长度", std::to_string(kMaxPasswordLength));
         return;
     }
-    const auto password =
-        generatePassword(form.currentIndex("随机密码强度"), static_cast<int>(std::max(0LL, length)));
+    const int strength = form.currentIndex("随机密码强度");
+    const int clamped = static_cast<int>(std::max(0LL, length));
+    form.setText("密码强度评估", entropyText(strength, clamped));
+    const auto password = generatePassword(strength, clamped);
     if (!password) {
         platform.showMessage("", "系统没有提供随机数，未能生成密码。");
         return;
@@ -140,6 +155,21 @@ void setUpTextToolPages(ui::ToolPageContext& ctx) {
     });
     form.onClicked("生成伪原创", [&platform] { platform.showMessage("", "无人问津，删除，以减小体积……"); });
 
+    // The word option is kept across starts; the text in the box is converted again the new way.
+    form.setChecked("按词语转换", text::IniFile::load(conversionSettingsFile(ctx.programFolder))
+                                          .intValue(kConversionSection, kWordsKey, 0) != 0);
+    form.onClicked("按词语转换", [&form, &platform, folder = ctx.programFolder] {
+        std::error_code ec;
+        std::filesystem::create_directories(folder / "dat", ec);
+        std::string error;
+        if (!text::IniFile::writeValue(conversionSettingsFile(folder), kConversionSection, kWordsKey,
+                                       form.checked("按词语转换") ? "1" : "0", &error))
+            platform.showMessage("", "未能保存设置：" + error);
+        if (form.checked("简体到繁体"))
+            convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
+        if (form.checked("繁体到简体"))
+            convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
+    });
     form.onClicked("简体到繁体", [&form, &platform] {
         convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
     });

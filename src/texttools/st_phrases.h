@@ -1,0 +1,38 @@
+#pragma once
+// Word-aware Simplified/Traditional conversion: at each place the longest word of the direction's word table
+// is taken whole, from the left; where no word starts, the character table converts one character.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "texttools/st_tables.h"
+
+namespace tavrin::texttools {
+
+enum class ConversionMode { Characters, Words };
+
+// Converts UTF-8 text word by word, then character by character; the number of characters never changes.
+// nullopt when the input is not valid UTF-8 (badOffset, when given, receives the offset of the first bad
+// byte). With `consumed` given, more text follows the input: the conversion stops where a word could run past
+// the end, sets *consumed to the bytes it converted, and the rest is to be passed again with what follows.
+std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection direction,
+                                        std::size_t* badOffset = nullptr, std::size_t* consumed = nullptr);
+
+// convertText or convertWords.
+std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction, ConversionMode mode,
+                                       std::size_t* badOffset = nullptr);
+
+namespace detail {
+struct PhrasePair {
+    const char* from;
+    const char* to;
+};
+extern const PhrasePair kSimplifiedToTraditionalPhrases[];
+extern const std::size_t kSimplifiedToTraditionalPhrasesCount;
+extern const PhrasePair kTraditionalToSimplifiedPhrases[];
+extern const std::size_t kTraditionalToSimplifiedPhrasesCount;
+}  // namespace detail
+
+}  // namespace tavrin::texttools

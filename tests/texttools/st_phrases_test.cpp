@@ -1,0 +1,84 @@
+#include "texttools/st_phrases.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "texttools/text_tools_cli.h"
+
+namespace tavrin::texttools {
+namespace {
+
+constexpr auto kS2t = ScriptDirection::SimplifiedToTraditional;
+constexpr auto kT2s = ScriptDirection::TraditionalToSimplified;
+
+TEST(StPhrasesTest, WordsThatCharactersAloneGetWrongConvertBothWays) {
+    struct Case {
+        const char *simplified, *byCharacters, *traditional;
+    };
+    const Case cases[] = {
+        {"时钟", "時鍾", "時鐘"}, {"复杂", "復雜", "複雜"}, {"尽管", "盡管", "儘管"},
+        {"头发", "頭發", "頭髮"}, {"干杯", "幹杯", "乾杯"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.simplified);
+        EXPECT_EQ(convertText(c.simplified, kS2t, ConversionMode::Characters), c.byCharacters);
+        EXPECT_EQ(convertText(c.simplified, kS2t, ConversionMode::Words), c.traditional);
+        EXPECT_EQ(convertText(c.traditional, kT2s, ConversionMode::Words), c.simplified);
+    }
+    // Longest word from the left, characters between the words, everything else untouched.
+    EXPECT_EQ(convertWords("他的头发和时钟座，ASCII 😀 复杂。", kS2t), "他的頭髮和時鐘座，ASCII 😀 複雜。");
+    EXPECT_EQ(convertWords("", kS2t), "");
+}
+
+TEST(StPhrasesTest, CharacterModeIsTheCharacterTableByteForByte) {
+    const std::string text = "简体中文的网站模板：头发、时钟，发展与体育 {dede:field.title/} 😀\r\n繁體網站";
+    for (ScriptDirection d : {kS2t, kT2s})
+        EXPECT_EQ(convertText(text, d, ConversionMode::Characters), convertText(text, d));
+}
+
+TEST(StPhrasesTest, PiecesGiveTheSameTextAsTheWhole) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "我们的头发复杂，时钟座尽管干杯。abc\n";
+    const std::string whole = *convertWords(text, kS2t);
+    for (std::size_t pieceSize : {1u, 7u, 64u, 1000u}) {
+        SCOPED_TRACE(pieceSize);
+        std::string out, held;
+        for (std::size_t at = 0; at < text.size(); at += pieceSize) {
+            held += text.substr(at, pieceSize);
+            const bool last = at + pieceSize >= text.size();
+            std::size_t used = 0;
+            // Cuts inside a character are fine too: the bytes near the end are left for the next call.
+            const auto converted = convertWords(held, kS2t, nullptr, last ? nullptr : &used);
+            ASSERT_TRUE(converted);
+            out += *converted;
+            held.erase(0, last ? held.size() : used);
+        }
+        EXPECT_EQ(out, whole);
+    }
+}
+
+TEST(StPhrasesTest, RefusesInvalidUtf8AndCliTakesThePhrasesOption) {
+    std::size_t bad = 99;
+    EXPECT_FALSE(convertWords("头发\xFF", kS2t, &bad));
+    EXPECT_EQ(bad, 6u);
+
+    auto run = [](const CliArgs& args, const std::string& input) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        CliContext ctx{in, out, err, {}};
+        const int status = runConvertVerb(args, ctx);
+        return std::pair{status, out.str()};
+    };
+    EXPECT_EQ(run({"--phrases", "s2t"}, "头发").second, "頭髮");
+    EXPECT_EQ(run({"s2t", "--phrases"}, "头发").second, "頭髮");
+    EXPECT_EQ(run({"s2t"}, "头发").second, "頭發");
+    EXPECT_EQ(run({"--phrases", "t2s"}, "頭髮").second, "头发");
+    for (const CliArgs& bad : std::vector<CliArgs>{{"--phrases"}, {"--phrases", "--phrases", "s2t"}, {"x"}})
+        EXPECT_EQ(run(bad, "").first, 2);
+}
+
+}  // namespace
+}  // namespace tavrin::texttools

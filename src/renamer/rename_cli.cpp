@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "renamer/rename_plan.h"
 #include "renamer/rename_run.h"
 
 namespace tavrin::renamer {
@@ -19,7 +20,12 @@ const char* const kHelp =
     "usage: tavrin-cli rename [RULE] [SETTING...] [--dry-run] [--] FILE...\n"
     "Renames each FILE in its own folder with one rule; never replaces an existing file. A FILE that is a\n"
     "folder stands for the files in it (not its sub-folders). Rows are renamed in order and counted from 0.\n"
-    "  --dry-run                print OLD -> NEW for each file and rename nothing\n"
+    "  --dry-run                print OLD -> NEW for each file and rename nothing; a new name that\n"
+    "                           collides with a file or with another new name is marked 名称冲突 and\n"
+    "                           makes the exit status 1\n"
+    "  --allow-swaps            rename all files as one, through temporary names, so that names may trade\n"
+    "                           places (a -> b, b -> a); refused when a new name collides with a file\n"
+    "                           outside the run; when any step fails every file gets its old name back\n"
     "RULE (default --general):\n"
     "  --general   prefix, main name, counter and suffix\n"
     "      --scope name|ext|all      part renamed (default name)\n"
@@ -73,6 +79,7 @@ bool parseCase(const std::string& v, LetterCase& out) {
 struct Parsed {
     RuleSettings settings;
     bool dryRun = false;
+    bool allowSwaps = false;
     bool sameText = false;
     std::vector<std::string> files;
 };
@@ -130,6 +137,8 @@ std::string parse(const CliArgs& args, Parsed& p) {
             s.rule = Rule::Case;
         else if (a == "--dry-run")
             p.dryRun = true;
+        else if (a == "--allow-swaps" && !value)
+            p.allowSwaps = true;
         else if (a == "--case-sensitive")
             s.replace.caseSensitive = true;
         else if (a == "--name-end")
@@ -209,6 +218,9 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
         // A file that is not there would fail the real run: the dry run says so too.
         int status = 0;
         const PreparedRule rule(p.settings);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].newName = rule.newName(rows[i].oldName, i);
+        const std::vector<bool> conflicts = findConflicts(rows, p.allowSwaps);
+        std::size_t conflicting = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string old = shown(rows[i].folder, rows[i].oldName);
             std::error_code ec;
@@ -219,9 +231,29 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
                 status = kFailure;
                 continue;
             }
-            ctx.out << old << " -> " << shown(rows[i].folder, rule.newName(rows[i].oldName, i)) << "\n";
+            ctx.out << old << " -> " << shown(rows[i].folder, rows[i].newName);
+            if (conflicts[i]) ctx.out << "\t" << kConflictStatus;
+            ctx.out << "\n";
+            conflicting += conflicts[i];
+        }
+        ctx.out.flush();
+        if (conflicting) {
+            ctx.err << conflicting << " 个文件名称冲突\n";
+            status = kFailure;
         }
         return status;
+    }
+    if (p.allowSwaps) {
+        std::vector<std::string> before;
+        for (const auto& r : rows) before.push_back(r.oldName);
+        const SwapRunResult result = runRenameWithSwaps(rows, p.settings);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
+                    << "\t" << (result.error.empty() ? "更名成功" : "更名失败") << "\n";
+        ctx.out.flush();
+        if (!result.error.empty()) ctx.err << "tavrin-cli rename: " << result.error << "\n";
+        ctx.err << withLineFeeds(renameSummary(result.count)) << "\n";
+        return result.error.empty() ? 0 : kFailure;
     }
     std::vector<std::string> before;
     for (const auto& r : rows) before.push_back(r.oldName);

@@ -74,6 +74,35 @@ TEST_F(RenameCliTest, RealRunReportsRowsAndFailsWhenARowFails) {
     EXPECT_TRUE(fs::exists(m_dir / "a.bak"));
 }
 
+TEST_F(RenameCliTest, DryRunMarksConflictsAndSwapsRenameAsOne) {
+    // b.txt -> a.txt is taken by a.txt, which only moves on in a swap run.
+    const CliArgs rule = {"--replace", "--find", "b", "--with", "a", "--scope", "name"};
+    auto with = [&](CliArgs extra) {
+        CliArgs args = rule;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(p("b.txt"));
+        return run(args);
+    };
+    auto r = with({"--dry-run"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, p("b.txt") + " -> " + p("a.txt") + "\t名称冲突\n");
+    EXPECT_EQ(r.err, "1 个文件名称冲突\n");
+    EXPECT_EQ(with({"--dry-run", "--allow-swaps"}).status, 1);  // a.txt is not part of the run
+
+    // The default rule over b.txt, a.txt gives 0.txt, 1.txt; with 1.txt and 0.txt present that is a swap.
+    fs::rename(m_dir / "a.txt", m_dir / "1.txt");
+    fs::rename(m_dir / "b.txt", m_dir / "0.txt");
+    r = run({"--dry-run", p("1.txt"), p("0.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(run({"--dry-run", "--allow-swaps", p("1.txt"), p("0.txt")}).status, 0);
+    r = run({"--allow-swaps", p("1.txt"), p("0.txt")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, p("1.txt") + " -> " + p("0.txt") + "\t更名成功\n" + p("0.txt") + " -> " + p("1.txt") +
+                         "\t更名成功\n");
+    std::ifstream in(m_dir / "0.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a.txt");
+}
+
 TEST_F(RenameCliTest, UsageErrors) {
     for (const CliArgs& args : std::vector<CliArgs>{{},
                                                     {"--bogus", p("a.txt")},

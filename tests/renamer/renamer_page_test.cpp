@@ -236,6 +236,33 @@ private slots:
         QCOMPARE(content("0.txt"), std::string("content of 0.txt"));
     }
 
+    void conflictsOfEveryRowShowBeforeTheRun() {
+        make("11.txt");  // not in the list: the twelfth row's new name, below the ten previewed rows
+        add({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt", "i.txt", "j.txt",
+             "k.txt", "l.txt"});
+        QCOMPARE(cell(11, 1), QString());
+        QCOMPARE(cell(11, 3), QString("名称冲突"));
+        QCOMPARE(cell(10, 3), QString());
+        QCOMPARE(m_page->paneText(0), QString("12个文件，1个名称冲突"));
+
+        form().setText("文件名前缀编辑框", "p");  // p0.txt ... p11.txt: nothing collides any more
+        QCOMPARE(column(3).join(""), QString());
+        QCOMPARE(m_page->paneText(0), QString("12个文件"));
+
+        form().setText("增量编辑框", "0");  // every row wants p0.txt
+        QCOMPARE(column(3).count("名称冲突"), 12);
+        QCOMPARE(m_page->paneText(0), QString("12个文件，12个名称冲突"));
+        for (int i = 2; i < 12; ++i) m_page->list()->topLevelItem(i)->setSelected(true);
+        m_page->deleteSelectedRows();  // a.txt and b.txt stay, both still wanting p0.txt
+        QCOMPARE(m_page->list()->topLevelItemCount(), 2);
+        QCOMPARE(m_page->paneText(0), QString("2个文件，2个名称冲突"));
+        m_page->list()->clearSelection();
+        m_page->list()->topLevelItem(1)->setSelected(true);
+        m_page->deleteSelectedRows();
+        QCOMPARE(column(3), QStringList({""}));
+        QCOMPARE(m_page->paneText(0), QString("1个文件"));
+    }
+
     void deletedRowsTakeTheirUndoEntriesAlong() {
         add({"a", "b", "c", "d", "e"});
         m_page->list()->topLevelItem(1)->setSelected(true);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <set>
 
+#include "renamer/rename_plan.h"
 #include "text/codec.h"
 
 namespace tavrin::renamer {
@@ -31,7 +32,7 @@ public:
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(2, 0, 2, 0);
         box->setSpacing(2);
-        const int widths[] = {110, 0, 120};
+        const int widths[] = {190, 0, 120};  // pane 0 also counts name conflicts
         for (int i = 0; i < 3; ++i) {
             auto* pane = new QLabel(this);
             pane->setFrameShape(QFrame::StyledPanel);
@@ -415,7 +416,9 @@ void RenamerPage::applySettingsToList() {
 }
 
 void RenamerPage::refreshStatus() {
-    m_status->setText(0, QString::number(m_rows.size()) + QStringLiteral("个文件"));
+    QString files = QString::number(m_rows.size()) + QStringLiteral("个文件");
+    if (m_conflicts) files += QStringLiteral("，%1个名称冲突").arg(m_conflicts);
+    m_status->setText(0, files);
     m_status->setText(
         2, m_settings.autoPreview ? QStringLiteral("自动预览－开") : QStringLiteral("自动预览－关"));
 }
@@ -461,6 +464,29 @@ void RenamerPage::refreshPreview(bool allRows) {
         if (item->text(kColumnNew).isEmpty()) break;
         item->setText(kColumnNew, QString());
     }
+    markConflicts();
+}
+
+void RenamerPage::markConflicts() {
+    // Every row counts, not only the previewed ones: a clash further down would otherwise show only in the
+    // run.
+    std::vector<FileRow> planned = m_rows;
+    const PreparedRule rule(currentSettings());
+    for (std::size_t i = 0; i < planned.size(); ++i) planned[i].newName = rule.newName(planned[i].oldName, i);
+    const std::vector<bool> conflicts = findConflicts(planned);
+    const QString conflictText = ui::qs(kConflictStatus);
+    m_conflicts = 0;
+    for (std::size_t i = 0; i < conflicts.size(); ++i) {
+        QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
+        if (conflicts[i]) {
+            setStatus(item, kConflictStatus, false);
+            ++m_conflicts;
+        } else if (item->text(kColumnStatus) == conflictText) {
+            item->setText(kColumnStatus, QString());
+            item->setIcon(kColumnStatus, QIcon());
+        }
+    }
+    refreshStatus();
 }
 
 void RenamerPage::appendRows(std::vector<FileRow> rows) {
@@ -545,7 +571,7 @@ void RenamerPage::deleteSelectedRows() {
         m_rows.erase(m_rows.begin() + r);
         delete m_list->takeTopLevelItem(r);
     }
-    refreshStatus();
+    markConflicts();  // a deleted row may have held the other half of a clash
     if (m_rows.empty()) {
         setRunButtons(false, false);
         m_tools[Undo]->setEnabled(false);
@@ -556,6 +582,7 @@ void RenamerPage::deleteSelectedRows() {
 void RenamerPage::clearList() {
     m_list->clear();
     m_rows.clear();
+    m_conflicts = 0;
     refreshStatus();
     setRunButtons(false, false);
     m_tools[Undo]->setEnabled(false);
@@ -631,6 +658,8 @@ void RenamerPage::renameRun() {
             sinceRepaint.restart();
         }
     });
+    m_conflicts = 0;  // the status column now tells how each row went
+    refreshStatus();
     m_platform.setWaitCursor(false);
     m_tools[Preview]->setEnabled(true);
     m_tools[Undo]->setEnabled(true);
@@ -657,6 +686,8 @@ void RenamerPage::undoRun() {
             sinceRepaint.restart();
         }
     });
+    m_conflicts = 0;
+    refreshStatus();
     m_status->setText(1, QString());
     m_platform.setWaitCursor(false);
     m_tools[Undo]->setEnabled(false);

@@ -69,6 +69,7 @@ private:
     // `why`: the reason a row failed, shown as the status cell's tool tip.
     void setStatus(QTreeWidgetItem* item, const char* text, bool ok, const std::string& why = {});
     void refreshStatus();
+    void markConflicts();
     void setRunButtons(bool preview, bool start);
     void showProgress(std::size_t done, std::size_t total);
     void applySettingsToList();
@@ -92,6 +93,7 @@ private:
     QAction* m_menuClear = nullptr;
     QAction* m_menuSelectAll = nullptr;
     int m_lastProgressBlocks = -1;
+    std::size_t m_conflicts = 0;  // rows marked 名称冲突
 };
 
 // Builds the page into ctx's form and wires it; the page object lives as long as the page widget.

@@ -1,5 +1,14 @@
 #include "web/lookup.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "text/codec.h"
 #include "text/ini_file.h"
 #include "text/text_between.h"
@@ -143,6 +152,85 @@ LookupReply sendLookup(const HttpClient& client, const LookupRequest& request) {
     x.bodyText = request.body;
     const std::string bytes = client.request(x);
     return {x.status, replyText(bytes)};
+}
+
+Resolver systemResolver() {
+    return [](const std::string& host) {
+        ResolveResult r;
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
+        hints.ai_flags = AI_IDN;          // Chinese domain names
+        addrinfo* list = nullptr;
+        const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+        if (rc != 0) {
+            r.error = rc == EAI_SYSTEM ? "系统错误" : ::gai_strerror(rc);
+            return r;
+        }
+        for (const addrinfo* a = list; a; a = a->ai_next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* where =
+                a->ai_family == AF_INET
+                    ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+                    : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+            if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
+                !::inet_ntop(a->ai_family, where, text, sizeof text))
+                continue;
+            if (std::find(r.addresses.begin(), r.addresses.end(), text) == r.addresses.end())
+                r.addresses.emplace_back(text);
+        }
+        ::freeaddrinfo(list);
+        if (r.addresses.empty()) r.error = "没有地址";
+        return r;
+    };
+}
+
+ResolveResult resolveWithin(const Resolver& resolver, const std::string& host,
+                            std::chrono::milliseconds limit) {
+    // The promise is shared, so a resolver that answers after the limit writes into it harmlessly.
+    auto promise = std::make_shared<std::promise<ResolveResult>>();
+    std::future<ResolveResult> answer = promise->get_future();
+    std::thread([resolver, host, promise] { promise->set_value(resolver(host)); }).detach();
+    if (answer.wait_for(limit) != std::future_status::ready) {
+        ResolveResult late;
+        late.error = "超过 " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                     " 秒没有结果";
+        return late;
+    }
+    return answer.get();
+}
+
+bool isIpAddress(std::string_view value) {
+    const std::string s(value);
+    unsigned char buffer[sizeof(in6_addr)];
+    return ::inet_pton(AF_INET, s.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, s.c_str(), buffer) == 1;
+}
+
+std::string localLookupText(std::string_view value, const ResolveResult& result,
+                            const std::filesystem::path& programFolder) {
+    std::string text;
+    if (value.empty())
+        text = "请输入网址或IP地址。\n";
+    else if (isIpAddress(value))
+        text = std::string(value) + " 是IP地址。\n";
+    else if (!result.error.empty())
+        text = "未能解析 " + std::string(value) + "：" + result.error + "\n";
+    else {
+        text = std::string(value) + " 的IP地址：\n";
+        for (const auto& a : result.addresses) text += a + "\n";
+    }
+    return text + "\n查询所在地需要设置IP查询接口：" + lookupSettingsFile(programFolder).string() + " 的 [" +
+           std::string(kLookupSection) + "] 节中的 " + std::string(kIpHostKey) + " 和 " +
+           std::string(kIpApiKey) + "。";
+}
+
+std::string localLookup(std::string_view value, const Resolver& resolver,
+                        const std::filesystem::path& programFolder) {
+    ResolveResult result;
+    if (!value.empty() && !isIpAddress(value))
+        result = resolveWithin(resolver, std::string(value), kResolveLimit);
+    return localLookupText(value, result, programFolder);
 }
 
 std::string replyText(std::string_view bytes) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "web/http_request.h"
 
@@ -56,6 +59,33 @@ struct LookupReply {
 
 // Sends the request (POST, default headers and time-outs) and decodes the reply.
 LookupReply sendLookup(const HttpClient& client, const LookupRequest& request);
+
+// Without a configured IP service the IP look-up still finds a host's addresses, from the system resolver.
+struct ResolveResult {
+    std::vector<std::string> addresses;  // IPv4 and IPv6, each once, in the resolver's order
+    std::string error;                   // why there are none; empty on success
+};
+using Resolver = std::function<ResolveResult(const std::string& host)>;
+
+// getaddrinfo, both address families.
+Resolver systemResolver();
+
+// Runs `resolver` on a thread of its own and gives up after `limit` (the system resolver cannot be
+// cancelled; its thread ends on its own).
+ResolveResult resolveWithin(const Resolver& resolver, const std::string& host,
+                            std::chrono::milliseconds limit);
+inline constexpr std::chrono::seconds kResolveLimit{5};
+
+// Whether the value is an IPv4 or IPv6 address as typed.
+bool isIpAddress(std::string_view value);
+
+// The answer of the IP look-up without a service: the addresses, or the typed IP address, or why there are
+// none; then a line saying that the location needs a configured service.
+std::string localLookupText(std::string_view value, const ResolveResult& result,
+                            const std::filesystem::path& programFolder);
+// The same, resolving first (within kResolveLimit) unless the value is an IP address.
+std::string localLookup(std::string_view value, const Resolver& resolver,
+                        const std::filesystem::path& programFolder);
 
 // Reply bytes as UTF-8 text; a byte that is not part of valid UTF-8 becomes U+FFFD.
 std::string replyText(std::string_view bytes);

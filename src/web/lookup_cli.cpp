@@ -15,11 +15,17 @@ constexpr const char* kHelp =
     "  scan    security scan of the site\n"
     "ADDRESS loses every \"http://\" and every \"/\" and is trimmed, as in the window.\n"
     "Prints the service's reply as it came. The API hosts and keys are read from dat/config.ini,\n"
-    "section [查询接口].\n";
+    "section [查询接口].\n"
+    "Without an IP service, ip prints the host's IPv4 and IPv6 addresses from the system resolver, one a\n"
+    "line (an IP address is printed as it is), and says on stderr that the location needs the service.\n";
 
 }  // namespace
 
 int runLookupVerb(const CliArgs& args, CliContext& ctx) {
+    return runLookupVerb(args, ctx, systemResolver());
+}
+
+int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver) {
     if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
         ctx.out << kHelp;
         return 0;
@@ -42,6 +48,27 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx) {
 
     const auto request =
         lookupRequest(service, lookupValue(args[1]), LookupSettings::load(ctx.programFolder));
+    if (!request && service == LookupService::Ip) {
+        const std::string value = lookupValue(args[1]);
+        if (value.empty()) {
+            ctx.err << "tavrin-cli lookup: no address given\n";
+            return 2;
+        }
+        ResolveResult found;
+        if (isIpAddress(value))
+            found.addresses.push_back(value);
+        else
+            found = resolveWithin(resolver, value, kResolveLimit);
+        if (!found.error.empty()) {
+            ctx.err << "tavrin-cli lookup: 未能解析 " << value << "：" << found.error << "\n";
+            return 1;
+        }
+        for (const auto& a : found.addresses) ctx.out << a << "\n";
+        ctx.out.flush();
+        ctx.err << "查询所在地需要设置IP查询接口（" << lookupSettingsFile(ctx.programFolder).string()
+                << " 的 [" << kLookupSection << "] 节）。\n";
+        return 0;
+    }
     if (!request) {
         ctx.err << lookupSetupHint(service, ctx.programFolder) << "\n";
         return 1;

@@ -48,7 +48,11 @@ private slots:
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_programDir = std::make_unique<QTemporaryDir>();
         ui::ToolPageContext ctx{*m_form, *m_platform, programDir()};
-        web::setUpLookupPage(ctx);
+        // A name that must not resolve is answered here, so no query ever leaves the machine.
+        web::setUpLookupPage(ctx, [](const std::string& host) {
+            return host == "nowhere.invalid" ? web::ResolveResult{{}, "Name or service not known"}
+                                             : web::systemResolver()(host);
+        });
         m_form->setCurrentIndex("vipjj", 6);
     }
     void cleanup() {
@@ -99,6 +103,22 @@ private slots:
         QVERIFY(result().find("权重查询KEY") != std::string::npos);
         QVERIFY(result().find((programDir() / "dat" / "config.ini").string()) != std::string::npos);
         QTest::qWait(100);
+        QVERIFY(m_server->requests().empty());
+        QCOMPARE(m_platform->waitCursorDepth, 0);
+    }
+
+    void withoutAnIpServiceTheHostNameIsResolved() {
+        m_form->setText("检测地址", "http://localhost/");
+        m_form->click("ip地址查询");
+        QCOMPARE(address(), std::string("localhost"));
+        QTRY_VERIFY_WITH_TIMEOUT(result().find("localhost 的IP地址：\n127.0.0.1\n") == 0, 10000);
+        QVERIFY(result().find("IP查询接口") != std::string::npos);
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform->waitCursorDepth, 0, 10000);
+
+        m_form->setText("检测地址", "nowhere.invalid");
+        m_form->click("ip地址查询");
+        QTRY_VERIFY_WITH_TIMEOUT(result().find("未能解析 nowhere.invalid") == 0, 10000);
+        QTest::qWait(50);
         QVERIFY(m_server->requests().empty());
         QCOMPARE(m_platform->waitCursorDepth, 0);
     }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "local_server.h"
+#include "web/lookup_cli.h"
 
 namespace tavrin::web {
 namespace {
@@ -121,4 +126,65 @@ TEST(LookupReply, PostsTheBodyAndShowsTheReplyAsItCame) {
 }
 
 }  // namespace
+TEST(LocalLookup, ResolvesLocalhostShowsTypedAddressesAndNamesThatDoNotResolve) {
+    const std::filesystem::path folder = "/nonexistent-tavrin-folder";
+    const ResolveResult local =
+        systemResolver()("localhost");  // from /etc/hosts; no query leaves the machine
+    EXPECT_EQ(local.error, "");
+    EXPECT_NE(std::find(local.addresses.begin(), local.addresses.end(), "127.0.0.1"), local.addresses.end());
+
+    int calls = 0;
+    const Resolver fake = [&](const std::string& host) {
+        ++calls;
+        if (host == "slow.invalid") std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return host == "two.test" ? ResolveResult{{"192.0.2.1", "2001:db8::1"}, ""}
+                                  : ResolveResult{{}, "Name or service not known"};
+    };
+    struct Case {
+        const char* value;
+        const char* first;  // the answer's first line
+    };
+    const Case cases[] = {
+        {"two.test", "two.test 的IP地址："},
+        {"nowhere.invalid", "未能解析 nowhere.invalid：Name or service not known"},
+        {"192.0.2.7", "192.0.2.7 是IP地址。"},
+        {"::1", "::1 是IP地址。"},
+        {"", "请输入网址或IP地址。"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = localLookup(c.value, fake, folder);
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.first);
+        EXPECT_NE(text.find("查询所在地需要设置IP查询接口"), std::string::npos) << text;
+    }
+    EXPECT_NE(localLookup("two.test", fake, folder).find("\n192.0.2.1\n2001:db8::1\n"), std::string::npos);
+    EXPECT_EQ(calls, 3);  // two.test twice and nowhere.invalid: addresses typed in are not resolved
+    EXPECT_NE(resolveWithin(fake, "slow.invalid", std::chrono::milliseconds(50)).error.find("没有结果"),
+              std::string::npos);
+    EXPECT_NE(localLookup("localhost", systemResolver(), folder).find("\n127.0.0.1\n"), std::string::npos);
+}
+
+TEST(LocalLookup, CliPrintsTheAddressesWithoutAService) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavrin-no-such-folder";
+    auto run = [&](const CliArgs& args, const Resolver& resolver) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        CliContext ctx{in, out, err, folder};
+        const int status = runLookupVerb(args, ctx, resolver);
+        return std::tuple{status, out.str(), err.str()};
+    };
+    const Resolver none = [](const std::string&) { return ResolveResult{{}, "Name or service not known"}; };
+    auto [status, out, err] = run({"ip", "http://localhost/"}, systemResolver());
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("127.0.0.1\n"), std::string::npos);
+    EXPECT_NE(err.find("IP查询接口"), std::string::npos);
+    std::tie(status, out, err) = run({"ip", "nowhere.invalid"}, none);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("未能解析 nowhere.invalid"), std::string::npos);
+    std::tie(status, out, err) = run({"ip", "192.0.2.7"}, none);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "192.0.2.7\n");
+    EXPECT_EQ(std::get<0>(run({"weight", "localhost"}, none)), 1);  // other services still need theirs
+}
+
 }  // namespace tavrin::web

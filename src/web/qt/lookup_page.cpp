@@ -35,6 +35,7 @@ struct Page {
     ui::Form* form;
     ui::Platform* platform;
     std::filesystem::path programFolder;
+    Resolver resolver;
     int latest = 0;  // number of the last look-up started; older replies are dropped
 };
 
@@ -47,31 +48,39 @@ void lookUp(const std::shared_ptr<Page>& page, LookupService service) {
 
     const auto request = lookupRequest(service, value, LookupSettings::load(page->programFolder));
     const int run = ++page->latest;
-    if (!request) {
+    if (!request && service != LookupService::Ip) {
         form.setText(kResult, lookupSetupHint(service, page->programFolder));
         return;
     }
 
     QPointer<QWidget> result = form.widget(kResult);
     page->platform->setWaitCursor(true);
-    std::thread([request = *request, page, run, result] {
-        const LookupReply reply = sendLookup(lookupClient(), request);
+    auto show = [page, run, result](std::string text) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [=] {
                 if (!result) return;  // the page is gone
                 page->platform->setWaitCursor(false);
-                if (run == page->latest) page->form->setText(kResult, reply.text);
+                if (run == page->latest) page->form->setText(kResult, text);
             },
             Qt::QueuedConnection);
-    }).detach();
+    };
+    if (!request) {
+        // No IP service: the addresses at least need none; the resolver may take its time, off this thread.
+        std::thread([value, resolver = page->resolver, folder = page->programFolder, show] {
+            show(localLookup(value, resolver, folder));
+        }).detach();
+        return;
+    }
+    std::thread([request = *request, show] { show(sendLookup(lookupClient(), request).text); }).detach();
 }
 
 }  // namespace
 
-void setUpLookupPage(ui::ToolPageContext& ctx) {
+void setUpLookupPage(ui::ToolPageContext& ctx, Resolver resolver) {
     ctx.form.build(lookupLayout());
-    auto page = std::make_shared<Page>(Page{&ctx.form, &ctx.platform, ctx.programFolder});
+    auto page =
+        std::make_shared<Page>(Page{&ctx.form, &ctx.platform, ctx.programFolder, std::move(resolver)});
     const std::pair<const char*, LookupService> radios[] = {
         {"ip地址查询", LookupService::Ip},
         {"百度权重", LookupService::Weight},

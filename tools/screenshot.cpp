@@ -1,6 +1,7 @@
 // Shows the main window on each page and saves what the screen shows, one PNG per page.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -72,6 +73,26 @@ int main(int argc, char** argv) {
         const QPixmap shot = window.screen()->grabWindow(0, 0, 0, 845, 561);
         shot.save(outDir + QStringLiteral("/page%1.png").arg(i));
     }
+
+    // The tools with something in them: words converted, a password with its entropy, a rename clash, a
+    // resolved host.
+    auto& form = window.form();
+    form.setText("转换前文本", "头发和时钟都很复杂，尽管如此，干杯！");
+    form.click("按词语转换");
+    form.click("简体到繁体");
+    form.selectItem("随机密码强度", 6);
+    const QString files = folder.path() + QStringLiteral("/files");
+    QDir().mkpath(files);
+    std::vector<std::filesystem::path> added;
+    for (const char* name : {"0.txt", "a.txt", "b.txt", "c.txt"}) {
+        QFile(files + "/" + name).open(QIODevice::WriteOnly);
+        if (name[0] != '0') added.push_back((files + "/" + name).toStdString());  // 0.txt stays outside
+    }
+    platform.openFilesAnswers.push_back(added);
+    form.setCurrentIndex("vipjj", 5);
+    if (auto* tools = form.widget("工具条")) tools->actions().at(1)->trigger();
+    form.setText("检测地址", "localhost");
+    form.click("ip地址查询");
 
     // Every page of the tools tab control.
     for (int tab = 0; tab < window.form().count("vipjj"); ++tab) {

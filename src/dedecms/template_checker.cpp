@@ -134,21 +134,21 @@ private:
     void checkTag(std::string_view text, std::size_t base, const Tag& t, const Syntax& syn, bool top,
                   int depth) {
         const std::size_t at = base + t.start;
-        const std::string shown = u8(openTag(syn, t.searchName));
+        const auto shown = [&] { return u8(openTag(syn, t.searchName)); };
         if (t.endedBy == TagEnd::SelfClose && t.laterTagBeforeEnd) {
             add("ended-by-later-tag", Severity::Warning, at,
-                shown + " 没有对应的 " + u8(closeTag(syn, t.searchName)) + "：它在后面另一个标签的 /" +
+                shown() + " 没有对应的 " + u8(closeTag(syn, t.searchName)) + "：它在后面另一个标签的 /" +
                     syn.close + " 处才结束，中间的文字都成了它的内容");
         }
         if (t.endedBy == TagEnd::CloseTag && opensSameName(innerText(text, t), syn, t.searchName)) {
             add("ended-by-later-tag", Severity::Warning, at,
-                shown + " 里面又有同名标签：它在第一个 " + u8(closeTag(syn, t.searchName)) +
+                shown() + " 里面又有同名标签：它在第一个 " + u8(closeTag(syn, t.searchName)) +
                     " 处结束，那是里面那个标签的结束标签（是不是少了它自己的结束标签？）");
         }
         if (t.endedBy == TagEnd::CloseTag && t.selfCloseMark != npos && t.selfCloseMark < t.endMark &&
             t.areaCutByClose && t.attrEnd == t.selfCloseMark + 1) {
             add("self-close-ignored", Severity::Warning, at,
-                shown + " 写成了自闭合，但后面没有别的标签，于是后面的 " + u8(closeTag(syn, t.searchName)) +
+                shown() + " 写成了自闭合，但后面没有别的标签，于是后面的 " + u8(closeTag(syn, t.searchName)) +
                     " 结束了它：中间的文字成了它的内容，/ 并入了最后一个属性值");
         }
 

@@ -163,6 +163,8 @@ class CloseFinder {
 public:
     explicit CloseFinder(std::string_view text) : m_text(text) {}
     std::size_t find(const std::string& word, std::size_t from) {
+        // A short text (a loop's inner text) is cheaper to search again than to remember.
+        if (m_text.size() < 4096) return m_text.find(word, from);
         auto [it, fresh] = m_last.try_emplace(word, Hit{from, 0});
         Hit& h = it->second;
         if (fresh || from < h.from || (h.pos != npos && h.pos < from)) {

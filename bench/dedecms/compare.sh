@@ -20,9 +20,17 @@ command -v hyperfine > /dev/null || { echo "$0: hyperfine is missing (apt-get in
 [ -x "$cli" ] || { echo "$0: no tavrin-cli at $cli (build it first)" >&2; exit 2; }
 
 echo "templates: $(find "$templates" -type f \( -iname '*.htm' -o -iname '*.html' \) | wc -l) files," \
-  "$(find "$templates" -type f \( -iname '*.htm' -o -iname '*.html' \) -print0 | du -ch --files0-from=- | tail -1 | cut -f1)"
+  "$(find "$templates" -type f \( -iname '*.htm' -o -iname '*.html' \) -print0 | du -ch --apparent-size --files0-from=- | tail -1 | cut -f1)"
 php "$here/parse_with_dedecms.php" "$dedetag" "$templates"
 # lint exits 1 when it finds errors; that is a result here, not a failure.
-hyperfine --warmup 2 --runs 20 -N --ignore-failure --export-markdown "${TMPDIR:-/tmp}/tavrin-lint-vs-dedecms.md" \
+result=${TMPDIR:-/tmp}/tavrin-lint-vs-dedecms.json
+hyperfine --warmup 2 --runs 20 -N --ignore-failure --export-json "$result" \
   -n "tavrin-cli lint" "$cli lint $templates" \
   -n "DedeCMS parser (php)" "php $here/parse_with_dedecms.php $dedetag $templates"
+python3 - "$result" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+for r in runs:
+    print(f'{r["command"]}: min {r["min"]*1000:.1f} ms, median {r["median"]*1000:.1f} ms, max {r["max"]*1000:.1f} ms')
+print(f'median ratio (php / tavrin-cli): {runs[1]["median"] / runs[0]["median"]:.2f}')
+PY

@@ -13,11 +13,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWindow>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +31,7 @@
 #include "shell/core/look.h"
 #include "shell/qt/about_window.h"
 #include "shell/qt/image_button.h"
+#include "shell/qt/keyboard.h"
 #include "shell/qt/packs.h"
 #include "shell/qt/pictures.h"
 #include "shell/qt/shadow.h"
@@ -129,7 +132,48 @@ MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFold
     setUpToolPages();
     connectHandlers();
     decorate();
+    setUpKeyboard();
     m_form->setFocus("显示结果");
+}
+
+void MainWindow::setUpKeyboard() {
+    auto addKey = [this](const QKeySequence& key, std::function<void()> action) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepPage(1); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepPage(-1); });
+    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepPage(-1); });
+    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { stepPage(-1); });
+    for (int i = 0; i < 6; ++i)
+        addKey(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), [this, i] { showPageByKeyboard(i); });
+    // Pages of the tab control that holds the focus (the tools on page 5).
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+           [] { stepTabPage(tabControlOf(QApplication::focusWidget()), 1); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+           [] { stepTabPage(tabControlOf(QApplication::focusWidget()), -1); });
+
+    for (int page = 0; page < 5; ++page)
+        m_form->widget(tags::findPage(page)->outputBox)->setAccessibleName(QStringLiteral("输出"));
+    // Tab leaves a multi-line box instead of typing a TAB (tag texts bring their own), so no box is a trap.
+    for (auto* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
+    nameControlsForScreenReaders(this);
+    dropHiddenFocusStops(this);
+}
+
+void MainWindow::stepPage(int step) {
+    const int current = std::clamp(currentPage(), 0, 5);
+    showPageByKeyboard((current + step + 6) % 6);
+}
+
+void MainWindow::showPageByKeyboard(int page) {
+    selectPage(kPageButtons[page]);
+    // The focus moves onto the page shown: its output box, or the tool pages' tabs.
+    if (page < 5)
+        m_form->setFocus(tags::findPage(page)->outputBox);
+    else
+        m_form->widget("vipjj")->setFocus();
 }
 
 void MainWindow::setUpToolPages() {
@@ -167,9 +211,8 @@ void MainWindow::buildFrame() {
     resize(805, 521);
     setFixedSize(805, 521);
 
-    for (const char* name : {"logo", "首页标签", "系统标签", "列表标签", "内容标签", "其他标签", "辅助工具",
-                             "关于软件", "分享", "皮肤", "反馈", "下拉", "最小", "关闭"})
-        f.widget(name)->setFocusPolicy(Qt::NoFocus);
+    // The logo does nothing: no focus stop. Page and window buttons are reached by Tab like any button.
+    f.widget("logo")->setFocusPolicy(Qt::NoFocus);
 
     m_menu = new QMenu(QStringLiteral("菜单"), this);
     const char* items[] = {"官方网站", "问题反馈", "联系我们", "关于我们"};

@@ -76,6 +76,9 @@ private:
     void setUpToolPages();
     void connectHandlers();
     void decorate();
+    void setUpKeyboard();
+    void stepPage(int step);
+    void showPageByKeyboard(int page);
     void startSkinLoader();
     bool takesDropAsSkin(QWidget* target) const;
     void showSkin(const std::string& bytes);

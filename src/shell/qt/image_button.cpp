@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include "shell/qt/pictures.h"
 
@@ -42,6 +44,11 @@ bool ImageButton::eventFilter(QObject* watched, QEvent* e) {
             QPainter p(m_button);
             const QPixmap& picture = pictureFor(m_state);
             if (!picture.isNull()) p.drawPixmap(0, 0, picture);  // own size, not scaled
+            if (m_button->hasFocus() && m_button->focusPolicy() != Qt::NoFocus) {
+                // Keyboard focus shows as a light frame over the picture.
+                p.setPen(QPen(kFocusFrameColour, 1, Qt::DotLine));
+                p.drawRect(m_button->rect().adjusted(1, 1, -2, -2));
+            }
             return true;
         }
         case QEvent::Enter:
@@ -63,11 +70,34 @@ bool ImageButton::eventFilter(QObject* watched, QEvent* e) {
             if (m_button->isEnabled() && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
                 setState(DrawState::Normal);
             break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            // Space and Enter press the button as the mouse does, with the same look.
+            auto* key = static_cast<QKeyEvent*>(e);
+            const bool space = key->key() == Qt::Key_Space;
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if ((!space && !enter) || key->modifiers() != Qt::NoModifier || !m_button->isEnabled()) break;
+            if (e->type() == QEvent::KeyPress) {
+                if (!key->isAutoRepeat()) setState(DrawState::Pressed);
+                break;
+            }
+            if (key->isAutoRepeat()) break;
+            setState(m_button->hasFocus() ? DrawState::Hot : DrawState::Normal);
+            // Space clicks on release by itself; Enter only on dialogs' default buttons.
+            auto* push = qobject_cast<QPushButton*>(m_button);
+            if (enter && !(push && (push->autoDefault() || push->isDefault()))) {
+                m_button->click();
+                return true;
+            }
+            break;
+        }
         case QEvent::FocusIn:
             if (m_state == DrawState::Pressed) setState(DrawState::Hot);
+            m_button->update();
             break;
         case QEvent::FocusOut:
             if (m_state == DrawState::Hot) setState(DrawState::Normal);
+            m_button->update();
             break;
         case QEvent::EnabledChange:
             setState(m_button->isEnabled() ? DrawState::Normal : DrawState::Disabled);

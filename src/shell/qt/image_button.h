@@ -2,6 +2,7 @@
 // Buttons drawn as pictures with alpha over whatever lies behind them, one picture per draw state.
 // Clicks still reach the button's own handlers.
 
+#include <QColor>
 #include <QObject>
 #include <QPixmap>
 #include <array>
@@ -10,6 +11,8 @@
 class QAbstractButton;
 
 namespace tavrin::shell {
+
+inline constexpr QColor kFocusFrameColour{255, 236, 190};
 
 enum class DrawState { Normal = 0, Hot = 1, Pressed = 2, Disabled = 3 };
 

@@ -1,0 +1,118 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "shell/main_window.h"
+#include "shell/qt/image_button.h"
+#include "ui/recording_platform.h"
+
+using namespace tavrin;
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ui::RecordingPlatform> m_platform;
+    std::unique_ptr<shell::MainWindow> m_window;
+    ui::Form& form() { return m_window->form(); }
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k), mods);
+    }
+    static QString nameOf(QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    }
+
+private slots:
+    void init() {
+        m_platform = std::make_unique<ui::RecordingPlatform>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder->path().toStdString());
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        form().setFocus("显示结果");
+    }
+    void cleanup() { m_window.reset(); }
+
+    void keysSwitchPages() {
+        for (int page : {1, 2, 3, 4, 5, 0}) {
+            key(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(m_window->currentPage(), page);
+        }
+        key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_window->currentPage(), 5);
+        key(Qt::Key_3, Qt::AltModifier);
+        QCOMPARE(m_window->currentPage(), 2);
+        QVERIFY(form().hasFocus("列表页标签输出"));
+        QVERIFY(form().widget("列表标签")->property("selected").toBool());
+
+        key(Qt::Key_6, Qt::AltModifier);
+        QCOMPARE(m_window->currentPage(), 5);
+        auto* tools = form().as<QTabWidget>("vipjj");
+        const int first = tools->currentIndex();
+        key(Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(tools->currentIndex(), (first + 1) % tools->count());
+        key(Qt::Key_PageUp, Qt::ControlModifier);
+        key(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(tools->currentIndex(), (first - 1 + tools->count()) % tools->count());
+    }
+
+    void tabStopsAreAllInsideTheWindow() {
+        const QRect window = m_window->rect();
+        QSet<QWidget*> seen;
+        bool pageButton = false, windowButton = false;
+        for (int i = 0; i < 80; ++i) {
+            key(Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            QVERIFY(w);
+            const QRect r(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+            QVERIFY2(window.contains(r.center()), qPrintable(w->objectName()));
+            pageButton |= w->objectName() == QStringLiteral("系统标签");
+            windowButton |= w->objectName() == QStringLiteral("关闭");
+            seen.insert(w);
+        }
+        QVERIFY(pageButton);
+        QVERIFY(windowButton);
+        QVERIFY(!seen.contains(form().widget("生成导航")));
+    }
+
+    void spaceAndEnterPressPictureButtons() {
+        auto* button = form().as<QPushButton>("系统标签");
+        auto* image = shell::imageButtonOf(button);
+        QVERIFY(image);
+        button->setFocus();
+        QTest::keyPress(button, Qt::Key_Space);
+        QCOMPARE(image->state(), shell::DrawState::Pressed);
+        QTest::keyRelease(button, Qt::Key_Space);
+        QCOMPARE(image->state(), shell::DrawState::Hot);
+        QCOMPARE(m_window->currentPage(), 1);
+        auto* other = form().as<QPushButton>("其他标签");
+        other->setFocus();
+        QTest::keyPress(other, Qt::Key_Return);
+        QCOMPARE(shell::imageButtonOf(other)->state(), shell::DrawState::Pressed);
+        QTest::keyRelease(other, Qt::Key_Return);
+        QCOMPARE(m_window->currentPage(), 4);
+    }
+
+    void everyControlHasAName() {
+        const std::pair<const char*, const char*> names[] = {
+            {"上级ID", "栏目ID"},    {"栏目id", "栏目ID"},     {"调用条数数量", "调用条数"},
+            {"显示结果", "输出"},    {"系统标签输出", "输出"}, {"关闭", "关闭"},
+            {"最小", "最小化"},      {"下拉", "下拉菜单"},     {"皮肤", "换肤"},
+            {"首页标签", "首页标签"}};
+        for (const auto& [control, name] : names)
+            QCOMPARE(nameOf(form().widget(control)), QString::fromUtf8(name));
+        // Every control that takes the focus on the home page says what it is.
+        for (QWidget* w : form().widget("bgpage0")->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window.get()))
+                QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "keyboard_test.moc"

@@ -282,6 +282,8 @@ void TemplateCheckPage::updateStatus() {
     }
     QString text =
         QStringLiteral("%1 个文件：%2 个错误，%3 个警告").arg(m_fileCount).arg(errors).arg(warnings);
+    if (!m_running && m_reports.empty() && m_runNote.isEmpty())
+        text = QStringLiteral("把模板文件或文件夹拖到左边的列表里，或点“选择文件”“选择文件夹”");
     if (!m_snippet.empty() || !m_paste->toPlainText().isEmpty()) {
         const Tally s = tally(m_snippet);
         text += QStringLiteral("　片段：%1 个错误，%2 个警告").arg(s.errors).arg(s.warnings);

@@ -21,7 +21,7 @@ for t in $targets; do
   log="build-fuzz/fuzz_$t.log"
   echo "fuzz: $t for ${seconds}s"
   if ./build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="fuzz/corpus/$t/crash-" -print_final_stats=1 "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+      -artifact_prefix="fuzz/corpus/$t/" -print_final_stats=1 "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     result=clean
   else
     result="FAILED (see $log and fuzz/corpus/$t/crash-*)"

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "text/atomic_file.h"
+
 namespace tavrin::customtags::detail {
 
 namespace {
@@ -173,29 +175,8 @@ Variant readValue(sqlite3_stmt* stmt, int i, int type) {
 }  // namespace
 
 bool writeNewFile(const std::filesystem::path& target, const std::string& bytes, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::exists(target, ec)) {
-        error = "文件已经存在：" + target.string();
-        return false;
-    }
-    std::string temp = (target.parent_path() / (".~" + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = "无法写入文件：" + target.string();
-        return false;
-    }
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    ok = ok && ::link(temp.c_str(), target.c_str()) == 0;
-    ::unlink(temp.c_str());
-    if (!ok) error = "无法写入文件：" + target.string();
-    return ok;
+    error = text::writeFileAtomically(target, bytes, text::AtomicMode::CreateNew);
+    return error.empty();
 }
 
 namespace {

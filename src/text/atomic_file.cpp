@@ -111,11 +111,15 @@ fs::path temporaryName(const fs::path& dir, const fs::path& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const fs::path& target) {
-    const std::optional<fs::path> resolved = followLinks(target);
+AtomicFile::AtomicFile(const fs::path& target, AtomicMode mode) : m_createNew(mode == AtomicMode::CreateNew) {
+    const std::optional<fs::path> resolved = m_createNew ? target : followLinks(target);
     m_target = resolved.value_or(target);
     m_dir = m_target.parent_path().empty() ? fs::path(".") : m_target.parent_path();
     struct stat st {};
+    if (m_createNew && ::lstat(m_target.c_str(), &st) == 0) {
+        m_error = "文件已经存在：" + m_target.string();
+        return;
+    }
     const bool existed = ::stat(m_target.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) {
         m_error = "不是文件：" + m_target.string();
@@ -189,10 +193,11 @@ bool AtomicFile::nameTemporary() {
                (errno != EEXIST && ::linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
     };
     struct stat st {};
-    if (::lstat(m_target.c_str(), &st) != 0 && errno == ENOENT) {
+    if (m_createNew || (::lstat(m_target.c_str(), &st) != 0 && errno == ENOENT)) {
         if (link(m_target)) return true;
-        if (errno != EEXIST) {
-            m_error = errnoText("无法写入", m_target);
+        if (m_createNew || errno != EEXIST) {
+            m_error =
+                errno == EEXIST ? "文件已经存在：" + m_target.string() : errnoText("无法写入", m_target);
             return false;
         }
     }
@@ -220,7 +225,16 @@ std::string AtomicFile::commit() {
         m_committed = true;
         return {};
     }
-    if (!m_committed && ::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
+    if (!m_committed && m_createNew) {
+        // A link, unlike a rename, never replaces a file that appeared meanwhile.
+        if (::link(m_tmp.c_str(), m_target.c_str()) != 0) {
+            m_error =
+                errno == EEXIST ? "文件已经存在：" + m_target.string() : errnoText("无法写入", m_target);
+            return m_error;
+        }
+        ::unlink(m_tmp.c_str());
+        m_tmp.clear();
+    } else if (!m_committed && ::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
         m_error = errnoText("无法替换", m_target);
         return m_error;
     }
@@ -233,8 +247,8 @@ std::string AtomicFile::commit() {
     return {};
 }
 
-std::string writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    AtomicFile file(path);
+std::string writeFileAtomically(const fs::path& path, std::string_view bytes, AtomicMode mode) {
+    AtomicFile file(path, mode);
     file.write(bytes);
     return file.commit();
 }

@@ -10,6 +10,10 @@
 
 namespace tavrin::text {
 
+// Replace: the target is replaced as a whole. CreateNew: the target is made only when there is none; an
+// existing file (or link) of that name is never touched.
+enum class AtomicMode { Replace, CreateNew };
+
 class AtomicFile {
 public:
     // Opens the temporary file; a target that exists passes its permissions on. A target that is a
@@ -18,7 +22,7 @@ public:
     // replaced. Where the file system allows, the temporary file has no name until it is complete, so a
     // writer that is killed leaves nothing behind; otherwise such leftovers are removed by the next writer
     // in that folder.
-    explicit AtomicFile(const std::filesystem::path& target);
+    explicit AtomicFile(const std::filesystem::path& target, AtomicMode mode = AtomicMode::Replace);
     ~AtomicFile();  // without a successful commit, the temporary file goes and the target is untouched
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -37,11 +41,13 @@ private:
     int m_fd = -1;
     bool m_direct = false;     // the target itself is written
     bool m_anonymous = false;  // the temporary file has no name yet
+    bool m_createNew = false;
     bool m_committed = false;
     std::string m_error;
 };
 
 // The whole of `bytes` as the new content of `path`. Returns the error text, empty on success.
-std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                AtomicMode mode = AtomicMode::Replace);
 
 }  // namespace tavrin::text

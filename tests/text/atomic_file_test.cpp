@@ -55,8 +55,13 @@ TEST_F(AtomicFileTest, ALinkStaysAndTheFileItPointsToIsReplacedInItsOwnFolder) {
     EXPECT_EQ(writeFileAtomically(m_dir / "links" / "dangling.html", "made"), "");
     EXPECT_TRUE(fs::is_symlink(m_dir / "links" / "dangling.html"));
     EXPECT_EQ(read(m_dir / "real" / "new.html"), "made");
+    // Made only where there is nothing: an existing link or file of that name stays as it is.
+    EXPECT_NE(writeFileAtomically(m_dir / "links" / "page.html", "x", AtomicMode::CreateNew), "");
+    EXPECT_EQ(read(m_dir / "real" / "page.html"), "new");
+    EXPECT_EQ(writeFileAtomically(m_dir / "real" / "fresh.html", "fresh", AtomicMode::CreateNew), "");
+    EXPECT_EQ(read(m_dir / "real" / "fresh.html"), "fresh");
     EXPECT_EQ(entries(m_dir / "links"), (std::set<std::string>{"dangling.html", "page.html"}));
-    EXPECT_EQ(entries(m_dir / "real"), (std::set<std::string>{"new.html", "page.html"}));
+    EXPECT_EQ(entries(m_dir / "real"), (std::set<std::string>{"fresh.html", "new.html", "page.html"}));
 }
 
 TEST_F(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {

@@ -1,10 +1,13 @@
 #include "text/codec.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "text/gb18030_tables.h"
 
 namespace tavrin::text {
 
@@ -14,202 +17,296 @@ bool inRange(unsigned char b, unsigned char lo, unsigned char hi) {
     return b >= lo && b <= hi;
 }
 
-// Codes of GB18030-2005 that the system converter refuses. It follows the later edition, which gave the
-// two-byte codes of 24 private-use code points to standard characters: those code points are left with no
-// code at all, and the 18 four-byte codes the standard characters had are no longer read. Both keep their
-// 2005 meaning here, so every text and file of that edition converts. The two-byte codes still read as the
-// standard characters, so those four-byte codes come back as two-byte ones, naming the same character, as
-// the converter already does for six others.
-struct PrivateUseCode {
-    char32_t codePoint;
-    unsigned char gb[2];
-};
-constexpr PrivateUseCode kPrivateUse[] = {
-    {0xE78D, {0xA6, 0xD9}}, {0xE78E, {0xA6, 0xDA}}, {0xE78F, {0xA6, 0xDB}}, {0xE790, {0xA6, 0xDC}},
-    {0xE791, {0xA6, 0xDD}}, {0xE792, {0xA6, 0xDE}}, {0xE793, {0xA6, 0xDF}}, {0xE794, {0xA6, 0xEC}},
-    {0xE795, {0xA6, 0xED}}, {0xE796, {0xA6, 0xF3}}, {0xE816, {0xFE, 0x51}}, {0xE817, {0xFE, 0x52}},
-    {0xE818, {0xFE, 0x53}}, {0xE81E, {0xFE, 0x59}}, {0xE826, {0xFE, 0x61}}, {0xE82B, {0xFE, 0x66}},
-    {0xE82C, {0xFE, 0x67}}, {0xE831, {0xFE, 0x6C}}, {0xE832, {0xFE, 0x6D}}, {0xE83B, {0xFE, 0x76}},
-    {0xE843, {0xFE, 0x7E}}, {0xE854, {0xFE, 0x90}}, {0xE855, {0xFE, 0x91}}, {0xE864, {0xFE, 0xA0}},
-};
+// Where a conversion stopped: at the end, at an invalid sequence, or at one cut off by the end of the input.
+enum class Stop { None, Invalid, CutOff };
 
-// Four-byte codes are numbered in order; in the 2005 edition these two runs named U+9FB4-9FBB and
-// U+FE10-FE19.
-struct FourByteRun {
-    std::uint32_t firstIndex;
-    char32_t firstCodePoint;
-    std::uint32_t count;
-};
-constexpr FourByteRun kFourByteRuns[] = {{19057, 0x9FB4, 8}, {39076, 0xFE10, 10}};
+constexpr std::uint32_t kFourByteBmpCount = 39420;
+constexpr std::uint32_t kFourByteBeyondBmpFirst = ((0x90 - 0x81) * 10 * 126) * 10;  // index of 0x90308130
 
-void appendUtf8(char32_t cp, std::string& out) {
+std::uint32_t fourByteIndex(const unsigned char* p) {
+    return (((p[0] - 0x81u) * 10 + (p[1] - 0x30u)) * 126 + (p[2] - 0x81u)) * 10 + (p[3] - 0x30u);
+}
+
+void putFourByte(std::uint32_t index, unsigned char* out) {
+    out[3] = static_cast<unsigned char>(0x30 + index % 10), index /= 10;
+    out[2] = static_cast<unsigned char>(0x81 + index % 126), index /= 126;
+    out[1] = static_cast<unsigned char>(0x30 + index % 10), index /= 10;
+    out[0] = static_cast<unsigned char>(0x81 + index);
+}
+
+// Writes `cp` as UTF-8 at `out` and returns its length.
+std::size_t putUtf8(char32_t cp, unsigned char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<unsigned char>(cp);
+        return 1;
+    }
     if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-    } else {
-        if (cp >= 0x10000) {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-        }
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 2;
     }
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    if (cp < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 4;
 }
 
-// At a sequence the converter refused: appends its conversion and returns the bytes it takes, or 0 when it
-// is not one of the characters above.
-std::size_t convertRefused(bool toGb, std::string_view in, std::string& out) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
-    if (toGb) {
-        // The private-use code points all take three bytes in UTF-8.
-        if (in.size() < 3 || at(0) != 0xEE || (at(1) & 0xC0) != 0x80 || (at(2) & 0xC0) != 0x80) return 0;
-        const char32_t cp = 0xE000 | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
-        for (const PrivateUseCode& p : kPrivateUse)
-            if (p.codePoint == cp) {
-                out += static_cast<char>(p.gb[0]);
-                out += static_cast<char>(p.gb[1]);
-                return 3;
+// The generated tables unpacked for speed, once, on first use: each double-byte code's UTF-8 bytes, each
+// BMP four-byte code's code point, and the GB18030 bytes of every BMP code point.
+struct Tables {
+    // Index of a trail byte among the 190 (0x40-0x7E, 0x80-0xFE), or -1.
+    std::array<std::int16_t, 256> trailIndex{};
+    std::array<std::array<unsigned char, 4>, detail::kGbDoubleByteCount> doubleUtf8{};
+    std::array<unsigned char, detail::kGbDoubleByteCount> doubleLength{};             // 0: no character
+    std::vector<char16_t> fourByteBmp = std::vector<char16_t>(kFourByteBmpCount, 0);  // 0: no character
+    // Per BMP code point: 0 none, up to 0xFFFF a double-byte code, else four bytes (first byte highest).
+    std::vector<std::uint32_t> bmpCode = std::vector<std::uint32_t>(0x10000, 0);
+    std::vector<std::pair<char32_t, std::uint16_t>> wideDoubleByte;  // beyond the BMP, double-byte coded
+    std::array<bool, 0x900> privateUse{};  // U+E000-E8FF: written with a code that reads as another
+
+    Tables() {
+        trailIndex.fill(-1);
+        for (int t = 0x40; t <= 0x7E; ++t) trailIndex[t] = static_cast<std::int16_t>(t - 0x40);
+        for (int t = 0x80; t <= 0xFE; ++t) trailIndex[t] = static_cast<std::int16_t>(t - 0x80 + 63);
+        for (std::size_t i = 0; i < detail::kGbDoubleByteCount; ++i) {
+            const char32_t cp = detail::kGbDoubleByte[i];
+            if (cp == 0) continue;
+            doubleLength[i] = static_cast<unsigned char>(putUtf8(cp, doubleUtf8[i].data()));
+            const unsigned lead = 0x81 + static_cast<unsigned>(i / 190), position = i % 190;
+            const std::uint32_t code = lead << 8 | (position < 63 ? 0x40 + position : 0x80 + position - 63);
+            if (cp >= 0x10000)
+                wideDoubleByte.emplace_back(cp, static_cast<std::uint16_t>(code));
+            else if (bmpCode[cp] == 0)
+                bmpCode[cp] = code;
+        }
+        for (std::size_t r = 0; r + 1 < detail::kGbFourByteRunCount; ++r) {
+            const detail::GbFourByteRun run = detail::kGbFourByteRuns[r];
+            if (run.firstCodePoint == 0) continue;
+            for (std::uint32_t i = run.firstIndex; i < detail::kGbFourByteRuns[r + 1].firstIndex; ++i) {
+                const char32_t cp = run.firstCodePoint + (i - run.firstIndex);
+                fourByteBmp[i] = static_cast<char16_t>(cp);
+                if (bmpCode[cp] != 0) continue;
+                unsigned char b[4];
+                putFourByte(i, b);
+                bmpCode[cp] = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | b[2] << 8 | b[3];
             }
-        return 0;
-    }
-    if (in.size() < 4 || !inRange(at(0), 0x81, 0xFE) || !inRange(at(1), 0x30, 0x39) ||
-        !inRange(at(2), 0x81, 0xFE) || !inRange(at(3), 0x30, 0x39))
-        return 0;
-    const std::uint32_t index =
-        (((at(0) - 0x81u) * 10 + (at(1) - 0x30u)) * 126 + (at(2) - 0x81u)) * 10 + (at(3) - 0x30u);
-    for (const FourByteRun& run : kFourByteRuns)
-        if (index >= run.firstIndex && index < run.firstIndex + run.count) {
-            appendUtf8(run.firstCodePoint + (index - run.firstIndex), out);
-            return 4;
         }
-    return 0;
+        for (std::size_t k = 0; k < detail::kGbPrivateUseCount; ++k) {
+            const detail::GbPrivateUseCode& p = detail::kGbPrivateUse[k];
+            bmpCode[p.codePoint] = p.code;
+            privateUse[p.codePoint - 0xE000] = true;
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
 }
 
-// Runs iconv over `in`, appending to `out`, and returns the number of input bytes consumed; `stop` is the
-// errno it stopped at (EILSEQ invalid, EINVAL cut off at the end), 0 when all of it converted. With
-// `mapRefused`, the characters above are converted where the converter refuses them.
-std::size_t runIconv(iconv_t cd, bool toGb, bool mapRefused, std::string_view in, std::string& out,
-                     int& stop) {
-    stop = 0;
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    std::size_t used = out.size();
-    // Enough for most text in one go (GB18030 -> UTF-8 grows by at most half); doubled on demand.
-    out.resize(used + in.size() + in.size() / 2 + 16);
-    for (;;) {
-        char* outPtr = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        used = static_cast<std::size_t>(outPtr - out.data());
-        if (rc != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() + std::max<std::size_t>(out.size(), 64));
+// Length of the run of ASCII bytes at the start of [p, end).
+std::size_t asciiRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+    while (end - q >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, q, 8);
+        if (word & 0x8080808080808080ull) break;
+        q += 8;
+    }
+    while (q < end && *q < 0x80) ++q;
+    return static_cast<std::size_t>(q - p);
+}
+
+// GB18030 to UTF-8, appending to `out`; returns the bytes of `in` converted.
+std::size_t decodeGb(std::string_view in, std::string& out, Stop& stop) {
+    stop = Stop::None;
+    const Tables& t = tables();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* const end = begin + in.size();
+    const std::size_t start = out.size();
+    // UTF-8 is at most half as long again (two bytes become three); 4 spare bytes for whole-word stores.
+    out.resize(start + in.size() + in.size() / 2 + 4);
+    auto* o = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const unsigned char* p = begin;
+    while (p < end) {
+        if (*p < 0x80) {
+            const std::size_t n = asciiRun(p, end);
+            std::memcpy(o, p, n);
+            o += n, p += n;
             continue;
         }
-        const int error = errno;
-        if (error == EILSEQ && mapRefused) {
-            out.resize(used);
-            if (const std::size_t taken = convertRefused(toGb, std::string_view(inPtr, inLeft), out)) {
-                used = out.size();
-                inPtr += taken;
-                inLeft -= taken;
-                out.resize(used + inLeft + inLeft / 2 + 16);
-                continue;
+        if (*p == 0x80 || *p == 0xFF) {
+            stop = Stop::Invalid;
+            break;
+        }
+        if (end - p < 2) {
+            stop = Stop::CutOff;
+            break;
+        }
+        if (const int trail = t.trailIndex[p[1]]; trail >= 0) {
+            const std::size_t i =
+                static_cast<std::size_t>(p[0] - 0x81) * 190 + static_cast<std::size_t>(trail);
+            const unsigned char len = t.doubleLength[i];
+            if (len == 0) {
+                stop = Stop::Invalid;
+                break;
+            }
+            std::memcpy(o, t.doubleUtf8[i].data(), 4);
+            o += len, p += 2;
+            continue;
+        }
+        if (!inRange(p[1], 0x30, 0x39) || (end - p >= 3 && !inRange(p[2], 0x81, 0xFE))) {
+            stop = Stop::Invalid;
+            break;
+        }
+        if (end - p < 4) {
+            stop = Stop::CutOff;
+            break;
+        }
+        if (!inRange(p[3], 0x30, 0x39)) {
+            stop = Stop::Invalid;
+            break;
+        }
+        const std::uint32_t index = fourByteIndex(p);
+        char32_t cp = 0;
+        if (index < kFourByteBmpCount)
+            cp = t.fourByteBmp[index];
+        else if (index >= kFourByteBeyondBmpFirst && index - kFourByteBeyondBmpFirst < 0x100000)
+            cp = 0x10000 + (index - kFourByteBeyondBmpFirst);
+        if (cp == 0) {
+            stop = Stop::Invalid;
+            break;
+        }
+        o += putUtf8(cp, o), p += 4;
+    }
+    out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
+    return static_cast<std::size_t>(p - begin);
+}
+
+// UTF-8 to GB18030, appending to `out`; returns the bytes of `in` converted. Without `privateUse`, the
+// private-use code points whose codes read back as other characters count as having no code.
+std::size_t encodeGb(std::string_view in, std::string& out, bool privateUse, Stop& stop) {
+    stop = Stop::None;
+    const Tables& t = tables();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* const end = begin + in.size();
+    const std::size_t start = out.size();
+    // At most twice as long (two bytes of UTF-8 may take four).
+    out.resize(start + 2 * in.size() + 4);
+    auto* o = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const unsigned char* p = begin;
+    while (p < end) {
+        const unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            const std::size_t n = asciiRun(p, end);
+            std::memcpy(o, p, n);
+            o += n, p += n;
+            continue;
+        }
+        // Bounds of the second byte exclude overlong forms, surrogates and code points above U+10FFFF.
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t cp;
+        if (inRange(b0, 0xC2, 0xDF)) {
+            len = 2, cp = b0 & 0x1F;
+        } else if (inRange(b0, 0xE0, 0xEF)) {
+            len = 3, cp = b0 & 0x0F;
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+        } else if (inRange(b0, 0xF0, 0xF4)) {
+            len = 4, cp = b0 & 0x07;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        } else {
+            stop = Stop::Invalid;
+            break;
+        }
+        const std::size_t have = std::min<std::size_t>(len, static_cast<std::size_t>(end - p));
+        bool bad = have > 1 && !inRange(p[1], lo, hi);
+        for (std::size_t k = 2; k < have && !bad; ++k) bad = !inRange(p[k], 0x80, 0xBF);
+        if (bad || have < len) {
+            stop = bad ? Stop::Invalid : Stop::CutOff;
+            break;
+        }
+        for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (p[k] & 0x3F);
+        if (cp < 0x10000) {
+            const std::uint32_t code = t.bmpCode[cp];
+            if (code == 0 || (!privateUse && inRange(static_cast<unsigned char>(cp >> 8), 0xE0, 0xE8) &&
+                              t.privateUse[cp - 0xE000])) {
+                stop = Stop::Invalid;
+                break;
+            }
+            if (code > 0xFFFF) {
+                o[0] = static_cast<unsigned char>(code >> 24), o[1] = static_cast<unsigned char>(code >> 16);
+                o[2] = static_cast<unsigned char>(code >> 8), o[3] = static_cast<unsigned char>(code);
+                o += 4;
+            } else {
+                o[0] = static_cast<unsigned char>(code >> 8), o[1] = static_cast<unsigned char>(code);
+                o += 2;
+            }
+        } else {
+            const auto wide = std::find_if(t.wideDoubleByte.begin(), t.wideDoubleByte.end(),
+                                           [cp](const auto& w) { return w.first == cp; });
+            if (wide != t.wideDoubleByte.end()) {
+                o[0] = static_cast<unsigned char>(wide->second >> 8);
+                o[1] = static_cast<unsigned char>(wide->second);
+                o += 2;
+            } else {
+                putFourByte(kFourByteBeyondBmpFirst + (cp - 0x10000), o);
+                o += 4;
             }
         }
-        stop = error;
-        break;
+        p += len;
     }
-    out.resize(used);
-    return in.size() - inLeft;
-}
-
-// One open converter per direction and thread: file names are converted one at a time in long runs, and
-// iconv_open is far dearer than resetting the state of an open descriptor.
-class Converter {
-public:
-    Converter(const char* to, const char* from)
-        : m_cd(iconv_open(to, from)), m_toGb(std::string_view(to) == "GB18030") {}
-    ~Converter() {
-        if (valid()) iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts `in` and appends to `out`. Returns the number of input bytes consumed: in.size() when all
-    // of it converted, else the offset of the first byte that is invalid or starts a truncated sequence.
-    std::size_t convertAppend(std::string_view in, std::string& out, bool mapRefused = true) {
-        if (!valid()) return 0;
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        int stop = 0;
-        return runIconv(m_cd, m_toGb, mapRefused, in, out, stop);
-    }
-
-private:
-    iconv_t m_cd;
-    bool m_toGb;
-};
-
-Converter& toGbConverter() {
-    thread_local Converter converter("GB18030", "UTF-8");
-    return converter;
-}
-
-Converter& fromGbConverter() {
-    thread_local Converter converter("UTF-8", "GB18030");
-    return converter;
+    out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
+    return static_cast<std::size_t>(p - begin);
 }
 
 bool isAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return asciiRun(p, p + bytes.size()) == bytes.size();
 }
 
-ConvertResult convert(Converter& converter, std::string_view in) {
+ConvertResult convert(bool toGb, std::string_view in) {
     ConvertResult result;
     // Both encodings keep ASCII as it is.
     if (isAscii(in)) {
         result.text.assign(in);
         return result;
     }
-    const std::size_t consumed = converter.convertAppend(in, result.text);
+    Stop stop;
+    const std::size_t consumed =
+        toGb ? encodeGb(in, result.text, true, stop) : decodeGb(in, result.text, stop);
     if (consumed != in.size()) result.badOffset = consumed;
     return result;
 }
 
 }  // namespace
 
-StreamConverter::StreamConverter(Direction direction)
-    : m_cd(direction == Direction::Utf8ToGb18030 ? iconv_open("GB18030", "UTF-8")
-                                                 : iconv_open("UTF-8", "GB18030")),
-      m_toGb(direction == Direction::Utf8ToGb18030) {}
+StreamConverter::StreamConverter(Direction direction) : m_toGb(direction == Direction::Utf8ToGb18030) {}
 
-StreamConverter::~StreamConverter() {
-    if (m_cd != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(m_cd));
-}
+StreamConverter::~StreamConverter() = default;
 
 std::size_t StreamConverter::convert(std::string_view in, std::string& out, bool last, bool& invalid) {
-    invalid = false;
-    if (m_cd == reinterpret_cast<void*>(-1)) {
-        invalid = !in.empty();
-        return 0;
-    }
-    int stop = 0;
-    const std::size_t used = runIconv(static_cast<iconv_t>(m_cd), m_toGb, true, in, out, stop);
-    // EILSEQ: invalid here; EINVAL: cut off by the end of the piece.
-    invalid = stop == EILSEQ || (stop == EINVAL && last);
+    Stop stop;
+    const std::size_t used = m_toGb ? encodeGb(in, out, true, stop) : decodeGb(in, out, stop);
+    invalid = stop == Stop::Invalid || (stop == Stop::CutOff && last);
     return used;
 }
 
 ConvertResult utf8ToGb18030Checked(std::string_view utf8) {
-    return convert(toGbConverter(), utf8);
+    return convert(true, utf8);
 }
 
 ConvertResult gb18030ToUtf8Checked(std::string_view gb) {
-    return convert(fromGbConverter(), gb);
+    return convert(false, gb);
 }
 
 std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
@@ -226,12 +323,12 @@ std::optional<std::string> gb18030ToUtf8(std::string_view gb) {
 
 std::string gb18030ToUtf8Lossy(std::string_view gb) {
     if (isAscii(gb)) return std::string(gb);
-    Converter& converter = fromGbConverter();
     std::string out;
     out.reserve(gb.size() + gb.size() / 2);
     std::size_t pos = 0;
     while (pos < gb.size()) {
-        pos += converter.convertAppend(gb.substr(pos), out);
+        Stop stop;
+        pos += decodeGb(gb.substr(pos), out, stop);
         if (pos < gb.size()) {
             out += "\xEF\xBF\xBD";
             ++pos;
@@ -296,7 +393,8 @@ std::string toGbBytes(std::string_view name) {
         // Private-use characters are not given their two-byte codes here: those read back as other
         // characters, and a name must never change just by being read.
         std::string gb;
-        if (toGbConverter().convertAppend(name, gb, false) == name.size()) return gb;
+        Stop stop;
+        if (encodeGb(name, gb, false, stop) == name.size()) return gb;
     }
     return std::string(name);
 }

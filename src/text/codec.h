@@ -44,7 +44,6 @@ public:
     std::size_t convert(std::string_view in, std::string& out, bool last, bool& invalid);
 
 private:
-    void* m_cd;
     bool m_toGb;
 };
 

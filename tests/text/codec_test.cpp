@@ -1,7 +1,10 @@
 #include "text/codec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,83 @@ TEST(CodecTest, ConvertsTheCodesOfThe2005EditionTheSystemConverterRefuses) {
     }
     // The neighbours of the codes read here are still the converter's own.
     EXPECT_EQ(gb18030ToUtf8("\x82\x35\x90\x36\x84\x31\x83\x36"), "\u9FB3\uFE1A");
+}
+
+// The system converter on a whole text; nullopt when it refuses any of it.
+std::optional<std::string> systemConvert(const char* to, const char* from, const std::string& in) {
+    iconv_t cd = iconv_open(to, from);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(in.size() * 2 + 16, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    char* outPtr = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string utf8Of(char32_t cp) {
+    std::string s;
+    if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+    return s;
+}
+
+std::string fourByteCode(std::uint32_t index) {
+    std::string b(4, '\0');
+    b[3] = static_cast<char>(0x30 + index % 10), index /= 10;
+    b[2] = static_cast<char>(0x81 + index % 126), index /= 126;
+    b[1] = static_cast<char>(0x30 + index % 10), index /= 10;
+    b[0] = static_cast<char>(0x81 + index);
+    return b;
+}
+
+// Byte for byte what the system converter gives, on every code, apart from the 2005 codes it refuses
+// (checked above).
+TEST(CodecTest, MatchesTheSystemConverterOnEveryCode) {
+    std::string doubleByte;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) doubleByte += {static_cast<char>(lead), static_cast<char>(trail)};
+    std::string fourByte;  // the BMP's four-byte codes
+    for (std::uint32_t i = 0; i < 39420; ++i)
+        if (!(i >= 19057 && i < 19065) && !(i >= 39076 && i < 39086)) fourByte += fourByteCode(i);
+    for (const std::string& gb : {doubleByte, fourByte}) {
+        const std::optional<std::string> expected = systemConvert("UTF-8", "GB18030", gb);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_TRUE(gb18030ToUtf8(gb) == expected);
+    }
+
+    const std::set<char32_t> kRefusedFrom0xE816 = {0xE816, 0xE817, 0xE818, 0xE81E, 0xE826, 0xE82B, 0xE82C,
+                                                   0xE831, 0xE832, 0xE83B, 0xE843, 0xE854, 0xE855, 0xE864};
+    std::string bmp, beyond;
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        const bool refused = (cp >= 0xE78D && cp <= 0xE796) || kRefusedFrom0xE816.count(cp) == 1;
+        if ((cp < 0xD800 || cp > 0xDFFF) && !refused) bmp += utf8Of(cp);
+    }
+    for (char32_t cp = 0x10000; cp <= 0x10FFFF; ++cp) beyond += utf8Of(cp);
+    for (const std::string& utf8 : {bmp, beyond}) {
+        const std::optional<std::string> expected = systemConvert("GB18030", "UTF-8", utf8);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_TRUE(utf8ToGb18030(utf8) == expected);
+        EXPECT_TRUE(gb18030ToUtf8(*expected) == systemConvert("UTF-8", "GB18030", *expected));
+    }
+    // Four-byte codes past the BMP's and past U+10FFFF name nothing, for both.
+    for (const std::string& gb : {fourByteCode(39420), fourByteCode(189000 + 0x100000)}) {
+        EXPECT_EQ(systemConvert("UTF-8", "GB18030", gb), std::nullopt);
+        EXPECT_EQ(gb18030ToUtf8(gb), std::nullopt);
+    }
 }
 
 struct BadInput {

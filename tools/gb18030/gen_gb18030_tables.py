@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Generates src/text/gb18030_data.cpp, the GB18030 tables of the program's own converter.
+
+Everything comes from glibc's iconv (GB18030), so the program converts byte for byte as iconv does:
+  - the character of every double-byte code (lead 0x81-0xFE, trail 0x40-0x7E or 0x80-0xFE);
+  - the four-byte codes of the BMP (0x81308130-0x8431A439, numbered 0-39419) as runs of consecutive
+    code points; codes beyond the BMP are numbered arithmetically from 0x90308130 and need no table;
+  - plus what the 2005 edition has and iconv refuses: 24 private-use code points written with double-byte
+    codes, and 18 four-byte codes read as U+9FB4-9FBB and U+FE10-FE19.
+The generator checks that the encoder the program derives from these tables (double-byte codes first)
+gives iconv's bytes for every BMP code point, and stops if not.
+
+usage: tools/gb18030/gen_gb18030_tables.py [--out src/text/gb18030_data.cpp]
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
+FOUR_BYTE_BMP = 39420
+
+# The 2005 edition's codes that iconv (following the later edition) refuses.
+PRIVATE_USE = [
+    (0xE78D, 0xA6D9), (0xE78E, 0xA6DA), (0xE78F, 0xA6DB), (0xE790, 0xA6DC), (0xE791, 0xA6DD),
+    (0xE792, 0xA6DE), (0xE793, 0xA6DF), (0xE794, 0xA6EC), (0xE795, 0xA6ED), (0xE796, 0xA6F3),
+    (0xE816, 0xFE51), (0xE817, 0xFE52), (0xE818, 0xFE53), (0xE81E, 0xFE59), (0xE826, 0xFE61),
+    (0xE82B, 0xFE66), (0xE82C, 0xFE67), (0xE831, 0xFE6C), (0xE832, 0xFE6D), (0xE83B, 0xFE76),
+    (0xE843, 0xFE7E), (0xE854, 0xFE90), (0xE855, 0xFE91), (0xE864, 0xFEA0),
+]
+FOUR_BYTE_RUNS_2005 = [(19057, 0x9FB4, 8), (39076, 0xFE10, 10)]
+
+
+def iconv_lines(data, src, dst):
+    """Converts newline-separated pieces in one run; a piece iconv refuses comes back empty."""
+    out = subprocess.run(["iconv", "-c", "-f", src, "-t", dst], input=data, capture_output=True).stdout
+    return out.split(b"\n")[:-1]
+
+
+def four_byte(index):
+    b3, b4 = divmod(index, 10)
+    b2, b3 = divmod(b3, 126)
+    b1, b2 = divmod(b2, 10)
+    return bytes([0x81 + b1, 0x30 + b2, 0x81 + b3, 0x30 + b4])
+
+
+def decode_all(pieces):
+    lines = iconv_lines(b"\n".join(pieces) + b"\n", "GB18030", "UTF-8")
+    if len(lines) != len(pieces):
+        sys.exit("iconv did not decode one piece per line")
+    result = []
+    for line in lines:
+        text = line.decode("utf-8")
+        if len(text) > 1:
+            sys.exit("a code decoded to more than one character")
+        result.append(ord(text) if text else 0)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--out", default=os.path.join(here, "..", "..", "src", "text", "gb18030_data.cpp"))
+    args = parser.parse_args()
+
+    two_codes = [(lead << 8) | trail for lead in range(0x81, 0xFF) for trail in TRAILS]
+    two = decode_all([bytes([c >> 8, c & 0xFF]) for c in two_codes])
+    four = decode_all([four_byte(i) for i in range(FOUR_BYTE_BMP)])
+    for first, cp, count in FOUR_BYTE_RUNS_2005:
+        for k in range(count):
+            if four[first + k] != 0:
+                sys.exit(f"four-byte code {first + k} is no longer refused by iconv")
+            four[first + k] = cp + k
+
+    # Runs of consecutive code points; a run starting at 0 marks codes without a character.
+    runs = []
+    for i, cp in enumerate(four):
+        if runs and ((cp == 0 and runs[-1][1] == 0) or
+                     (cp != 0 and runs[-1][1] != 0 and runs[-1][1] + (i - runs[-1][0]) == cp)):
+            continue
+        runs.append((i, cp))
+    runs.append((FOUR_BYTE_BMP, 0))
+
+    # The encoder the program builds: double-byte codes first, then four-byte ones, then the 2005 additions.
+    encode = {}
+    for code, cp in zip(two_codes, two):
+        if cp and cp not in encode:
+            encode[cp] = bytes([code >> 8, code & 0xFF])
+    for i, cp in enumerate(four):
+        if cp and cp not in encode:
+            encode[cp] = four_byte(i)
+    bmp = [cp for cp in range(0x80, 0x10000) if not 0xD800 <= cp <= 0xDFFF]
+    encoded = iconv_lines(b"\n".join(chr(cp).encode("utf-8") for cp in bmp) + b"\n", "UTF-8", "GB18030")
+    if len(encoded) != len(bmp):
+        sys.exit("iconv did not encode one code point per line")
+    private_use = dict(PRIVATE_USE)
+    for cp, gb in zip(bmp, encoded):
+        ours = encode.get(cp, b"")
+        if cp in private_use:
+            if gb or ours:
+                sys.exit(f"U+{cp:04X} has a code of its own now")
+            encode[cp] = bytes([private_use[cp] >> 8, private_use[cp] & 0xFF])
+        elif ours != gb:
+            sys.exit(f"U+{cp:04X}: derived {ours.hex()} but iconv gives {gb.hex()}")
+
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "libc6"], capture_output=True,
+                             text=True).stdout.strip() or "unknown"
+    lines = [
+        "// Generated by tools/gb18030/gen_gb18030_tables.py from glibc's iconv (GB18030; libc6 " + version + ").",
+        "// Do not edit; run the generator again.",
+        "#include \"text/gb18030_tables.h\"",
+        "",
+        "// clang-format off",
+        "",
+        "namespace tavrin::text::detail {",
+        "",
+        "// Character of each double-byte code, in code order (lead-major, trail 0x40-0x7E then 0x80-0xFE).",
+        "extern const char32_t kGbDoubleByte[kGbDoubleByteCount] = {",
+    ]
+    for i in range(0, len(two), 12):
+        lines.append("    " + ", ".join(f"0x{cp:04X}" for cp in two[i:i + 12]) + ",")
+    lines += [
+        "};",
+        "",
+        "// Four-byte codes of the BMP by number: each run maps its numbers to consecutive code points from",
+        "// `firstCodePoint` up to the next run; 0 marks numbers without a character. The last run ends them.",
+        "extern const GbFourByteRun kGbFourByteRuns[] = {",
+    ]
+    for i in range(0, len(runs), 6):
+        lines.append("    " + ", ".join(f"{{{a}, 0x{b:04X}}}" for a, b in runs[i:i + 6]) + ",")
+    lines += [
+        "};",
+        f"extern const std::size_t kGbFourByteRunCount = {len(runs)};",
+        "",
+        "// Private-use code points written with these double-byte codes, which read as other characters.",
+        "extern const GbPrivateUseCode kGbPrivateUse[] = {",
+    ]
+    for i in range(0, len(PRIVATE_USE), 6):
+        lines.append("    " + ", ".join(f"{{0x{a:04X}, 0x{b:04X}}}" for a, b in PRIVATE_USE[i:i + 6]) + ",")
+    lines += [
+        "};",
+        f"extern const std::size_t kGbPrivateUseCount = {len(PRIVATE_USE)};",
+        "",
+        "}  // namespace tavrin::text::detail",
+        "",
+    ]
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    print(f"{args.out}: {sum(1 for cp in two if cp)} double-byte codes, {len(runs)} four-byte runs")
+
+
+if __name__ == "__main__":
+    main()

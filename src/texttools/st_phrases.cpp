@@ -1,93 +1,135 @@
 #include "texttools/st_phrases.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tavrin::texttools {
 
 namespace {
 
-// The words of one direction as a trie over code points. Edges live in one open-addressing hash table keyed
-// by (node, code point); the root's edges for the Basic Multilingual Plane sit in a plain array, since nearly
-// every character of a text is looked up there first.
+// The words of one direction as a trie over code points. Each node's children sit side by side, sorted by
+// code point, so the children of common characters stay in cache; the root's children for the Basic
+// Multilingual Plane sit in a plain array. A bit per hashed pair of first two characters says quickly that no
+// word starts at most places of a text, so the trie is walked only where one may.
 class WordTrie {
 public:
-    WordTrie(const detail::PhrasePair* pairs, std::size_t count) : m_rootBmp(0x10000, 0) {
-        std::size_t edges = 0;
-        for (std::size_t i = 0; i < count; ++i) edges += std::string_view(pairs[i].from).size();
-        std::size_t slots = 1024;
-        while (slots < edges * 2) slots *= 2;
-        m_keys.assign(slots, kEmpty);
-        m_children.assign(slots, 0);
-        m_shift = 64;  // the top log2(slots) bits of the product pick the slot
-        for (std::size_t s = slots; s > 1; s >>= 1) --m_shift;
-
-        m_values.push_back(nullptr);  // node 0: the root
-        for (std::size_t i = 0; i < count; ++i) {
+    WordTrie(const detail::PhrasePair* pairs, std::size_t count, ScriptDirection direction)
+        : m_rootBmp(0x10000, 0), m_pairs(kPairWords, 0), m_charBmp(0x10000, 0), m_direction(direction) {
+        for (char32_t c = 0x80; c < 0x10000; ++c) m_charBmp[c] = convertCodePoint(c, direction);
+        // In code point order a word shares its path with the word before it as far as their prefixes agree.
+        std::vector<std::size_t> order(count);
+        for (std::size_t i = 0; i < count; ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [pairs](std::size_t x, std::size_t y) {
+            return std::strcmp(pairs[x].from, pairs[y].from) < 0;
+        });
+        struct Edge {
+            std::uint32_t parent;
+            char32_t c;
+            std::uint32_t child;
+        };
+        std::vector<Edge> edges;
+        std::vector<char32_t> path;           // characters of the previous word
+        std::vector<std::uint32_t> nodes{0};  // nodes[k]: node after k characters of it
+        m_values.emplace_back();              // node 0: the root
+        for (std::size_t i : order) {
             const std::string_view word = pairs[i].from;
-            std::uint32_t node = 0;
-            std::size_t pos = 0, len = 0;
-            while (pos < word.size()) {
-                const char32_t c = decodeUtf8(word, pos, len);
-                if (len == 0) break;  // cannot happen with generated tables
-                std::uint32_t next = child(node, c);
-                if (next == 0) {
-                    next = static_cast<std::uint32_t>(m_values.size());
-                    m_values.push_back(nullptr);
-                    addChild(node, c, next);
-                }
-                node = next;
-                pos += len;
+            std::vector<char32_t> chars;
+            std::size_t len = 0;
+            for (std::size_t pos = 0; pos < word.size(); pos += len) {
+                chars.push_back(decodeUtf8(word, pos, len));
+                if (len == 0) break;
             }
-            if (pos == word.size() && node != 0) m_values[node] = pairs[i].to;
+            if (len == 0 || chars.size() < 2) continue;  // cannot happen with generated tables
+            std::size_t same = 0;
+            while (same < chars.size() && same < path.size() && chars[same] == path[same]) ++same;
+            nodes.resize(same + 1);
+            for (std::size_t k = same; k < chars.size(); ++k) {
+                const auto child = static_cast<std::uint32_t>(m_values.size());
+                m_values.emplace_back();
+                edges.push_back({nodes.back(), chars[k], child});
+                nodes.push_back(child);
+            }
+            m_values[nodes.back()] = pairs[i].to;
+            path = std::move(chars);
+            m_pairs[pairSlot(path[0], path[1]) / 64] |= std::uint64_t{1} << (pairSlot(path[0], path[1]) % 64);
             if (word.size() > m_longest) m_longest = word.size();
         }
+        std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+            return x.parent != y.parent ? x.parent < y.parent : x.c < y.c;
+        });
+        m_first.assign(m_values.size() + 1, 0);
+        for (const Edge& e : edges) ++m_first[e.parent + 1];
+        for (std::size_t n = 1; n < m_first.size(); ++n) m_first[n] += m_first[n - 1];
+        m_childChar.reserve(edges.size());
+        m_childNode.reserve(edges.size());
+        for (const Edge& e : edges) {
+            m_childChar.push_back(e.c);
+            m_childNode.push_back(e.child);
+            if (e.parent == 0 && e.c < 0x10000) m_rootBmp[e.c] = e.child;
+        }
+    }
+
+    // False means that no word starts with these two characters.
+    bool mayStart(char32_t first, char32_t second) const {
+        const std::size_t slot = pairSlot(first, second);
+        return m_pairs[slot / 64] >> (slot % 64) & 1;
     }
 
     std::uint32_t child(std::uint32_t node, char32_t c) const {
         if (node == 0 && c < 0x10000) return m_rootBmp[c];
-        const std::uint64_t key = std::uint64_t{node} << 21 | c;
-        for (std::size_t slot = hash(key);; slot = (slot + 1) & (m_keys.size() - 1)) {
-            if (m_keys[slot] == key) return m_children[slot];
-            if (m_keys[slot] == kEmpty) return 0;
-        }
+        const char32_t* begin = m_childChar.data() + m_first[node];
+        const char32_t* end = m_childChar.data() + m_first[node + 1];
+        const char32_t* at = end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
+        return at != end && *at == c ? m_childNode[static_cast<std::size_t>(at - m_childChar.data())] : 0;
     }
 
-    const char* value(std::uint32_t node) const { return m_values[node]; }
+    std::string_view value(std::uint32_t node) const { return m_values[node]; }
+    // The character table: the counterpart of c, or 0 when c maps to itself.
+    char32_t character(char32_t c) const {
+        return c < 0x10000 ? m_charBmp[c] : convertCodePoint(c, m_direction);
+    }
     std::size_t longestWordBytes() const { return m_longest; }
 
 private:
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    static constexpr unsigned kPairBits = 20;
+    static constexpr std::size_t kPairWords = (std::size_t{1} << kPairBits) / 64;
 
-    std::size_t hash(std::uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
-    }
-
-    void addChild(std::uint32_t node, char32_t c, std::uint32_t next) {
-        if (node == 0 && c < 0x10000) {
-            m_rootBmp[c] = next;
-            return;
-        }
-        const std::uint64_t key = std::uint64_t{node} << 21 | c;
-        std::size_t slot = hash(key);
-        while (m_keys[slot] != kEmpty) slot = (slot + 1) & (m_keys.size() - 1);
-        m_keys[slot] = key;
-        m_children[slot] = next;
+    static std::size_t pairSlot(char32_t first, char32_t second) {
+        return static_cast<std::size_t>(((std::uint64_t{first} << 21 | second) * 0x9E3779B97F4A7C15ull) >>
+                                        (64 - kPairBits));
     }
 
     std::vector<std::uint32_t> m_rootBmp;
-    std::vector<std::uint64_t> m_keys;
-    std::vector<std::uint32_t> m_children;
-    std::vector<const char*> m_values;  // per node: the converted word ending there, or null
-    unsigned m_shift = 64;
+    std::vector<std::uint64_t> m_pairs;
+    std::vector<std::uint32_t> m_first;  // per node: index of its first child; one more entry at the end
+    std::vector<char32_t> m_childChar;
+    std::vector<std::uint32_t> m_childNode;
+    std::vector<std::string_view> m_values;  // per node: the converted word ending there, or empty
+    std::vector<char32_t> m_charBmp;
+    ScriptDirection m_direction;
     std::size_t m_longest = 0;
 };
 
+// decodeUtf8 with the common case first: a three-byte character (all of the CJK block) decoded in place.
+inline char32_t decodeAt(std::string_view s, std::size_t pos, std::size_t& len) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
+    if (s.size() - pos >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && (p[1] & 0xC0) == 0x80 &&
+        (p[2] & 0xC0) == 0x80) {
+        len = 3;
+        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    }
+    return decodeUtf8(s, pos, len);
+}
+
 const WordTrie& wordTrie(ScriptDirection direction) {
     static const WordTrie s2t(detail::kSimplifiedToTraditionalPhrases,
-                              detail::kSimplifiedToTraditionalPhrasesCount);
+                              detail::kSimplifiedToTraditionalPhrasesCount,
+                              ScriptDirection::SimplifiedToTraditional);
     static const WordTrie t2s(detail::kTraditionalToSimplifiedPhrases,
-                              detail::kTraditionalToSimplifiedPhrasesCount);
+                              detail::kTraditionalToSimplifiedPhrasesCount,
+                              ScriptDirection::TraditionalToSimplified);
     return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
 }
 
@@ -106,34 +148,42 @@ std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection d
     std::size_t done = 0, pos = 0, len = 0;
     while (pos < stop) {
         if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-            ++pos;
+            // Runs of ASCII, common in markup and source text, are stepped over eight bytes at a time.
+            std::uint64_t eight;
+            while (pos + 8 <= stop &&
+                   (std::memcpy(&eight, utf8.data() + pos, 8), (eight & 0x8080808080808080ull) == 0))
+                pos += 8;
+            while (pos < stop && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
             continue;
         }
-        const char32_t c = decodeUtf8(utf8, pos, len);
+        const char32_t c = decodeAt(utf8, pos, len);
         if (len == 0) {
             if (badOffset) *badOffset = pos;
             return std::nullopt;
         }
-        // Longest word from here: walk the trie as far as the text follows it, keep the last word end.
+        // Longest word from here: walk the trie as far as the text follows it, keep the last word end. Words
+        // have two characters at least, and most pairs of a text start none.
         std::size_t end = 0;
-        const char* to = nullptr;
-        std::size_t at = pos + len;
-        for (std::uint32_t node = trie.child(0, c); node;) {
-            if (const char* value = trie.value(node)) end = at, to = value;
+        std::string_view to;
+        std::size_t at = pos + len, secondLen = 0;
+        const bool walk = at < n && static_cast<unsigned char>(utf8[at]) >= 0x80 &&
+                          trie.mayStart(c, decodeAt(utf8, at, secondLen)) && secondLen != 0;
+        for (std::uint32_t node = walk ? trie.child(0, c) : 0; node;) {
+            if (const std::string_view value = trie.value(node); !value.empty()) end = at, to = value;
             if (at >= n || static_cast<unsigned char>(utf8[at]) < 0x80) break;
             std::size_t l = 0;
-            const char32_t next = decodeUtf8(utf8, at, l);
+            const char32_t next = decodeAt(utf8, at, l);
             if (l == 0) break;
             node = trie.child(node, next);
             at += l;
         }
-        if (to) {
+        if (!to.empty()) {
             out.append(utf8.substr(done, pos - done));
             out.append(to);
             pos = done = end;
             continue;
         }
-        if (const char32_t converted = convertCodePoint(c, direction)) {
+        if (const char32_t converted = trie.character(c)) {
             out.append(utf8.substr(done, pos - done));
             appendUtf8(out, converted);
             done = pos + len;

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     tavrin::shell::setUpDesktopIdentity(app);
+    tavrin::shell::loadQtTranslations(app);
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
     platform.dialogPack().startLoading();

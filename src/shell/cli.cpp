@@ -8,6 +8,7 @@
 #include "dedecms/lint_cli.h"
 #include "renamer/rename_cli.h"
 #include "shell/branding.h"
+#include "shell/core/config_cli.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
 #include "texttools/text_tools_cli.h"
@@ -21,41 +22,43 @@ namespace {
 constexpr int kUsageError = 2;
 
 const char* const kUsage =
-    "usage: tavrin-cli VERB ...\n"
-    "  build PAGE [STEP...]   build on a tag page and print its output box\n"
-    "  emit CONTROL           click CONTROL on the page that holds it and print the output box\n"
-    "  list                   every catalogue entry: page, control, label (tab-separated)\n"
-    "  tags ...               the custom tag library (list, show, add, set, delete)\n"
-    "  convert s2t|t2s        Simplified/Traditional conversion, stdin to stdout\n"
-    "  transcode gbk2utf8|utf82gbk IN OUT\n"
-    "                         transcode a file between GBK and UTF-8\n"
-    "  password [-s STRENGTH] [-l LENGTH] [-n COUNT]\n"
-    "                         random passwords\n"
-    "  rename ...             batch-rename files\n"
-    "  lookup ip|weight|scan ADDRESS\n"
-    "                         site look-ups\n"
+    "用法: tavrin-cli 命令 ...\n"
+    "  build 页面 [步骤...]    在标签页上操作并输出该页输出框的内容\n"
+    "  emit 控件              点击控件所在标签页上的该控件并输出输出框的内容\n"
+    "  list                   列出全部目录项: 页面、控件、说明 (以 TAB 分隔)\n"
+    "  tags ...               自定义标签库 (list, show, add, set, delete)\n"
+    "  convert s2t|t2s        简繁转换, 从标准输入到标准输出\n"
+    "  transcode gbk2utf8|utf82gbk 输入 输出\n"
+    "                         在 GBK 与 UTF-8 之间转码文件\n"
+    "  password [-s 强度] [-l 长度] [-n 个数]\n"
+    "                         随机密码\n"
+    "  rename ...             文件批量更名\n"
+    "  lookup ip|weight|scan 网址\n"
+    "                         网站查询\n"
+    "  config get|set 键 [值]  查看或修改设置 (与窗口中的“设置”相同)\n"
     "  release keygen|sign|reply|decode ...\n"
-    "                         sign update releases and build the update server's reply\n"
-    "  lint [--encoding E] [--json] PATH...\n"
-    "                         check DedeCMS templates the way DedeCMS reads them\n"
-    "Run 'tavrin-cli VERB -h' for a verb's help.\n";
+    "                         签名发布包, 生成更新服务器的回复\n"
+    "  lint [--encoding E] [--json] 路径...\n"
+    "                         按 DedeCMS 的读法检查模板\n"
+    "  --version              显示版本号\n"
+    "'tavrin-cli 命令 -h' 显示该命令的帮助。\n";
 
 const char* const kBuildHelp =
-    "usage: tavrin-cli build PAGE [STEP...]\n"
-    "  PAGE   首页标签 | 系统标签 | 列表标签 | 内容标签 | 其他标签\n"
-    "  STEP   NAME=TEXT  type TEXT into the edit box NAME, or choose item TEXT (0-based) of the list NAME\n"
-    "         NAME       click the button, radio button or check box NAME\n"
-    "Prints the page's output box after the last step, exactly (UTF-8, CR LF kept, nothing appended).\n"
-    "Messages the window would show go to stderr.\n";
+    "用法: tavrin-cli build 页面 [步骤...]\n"
+    "  页面   首页标签 | 系统标签 | 列表标签 | 内容标签 | 其他标签\n"
+    "  步骤   名字=文字  在编辑框“名字”中输入文字, 或选择下拉列表“名字”的第 文字 项 (从 0 起)\n"
+    "         名字       点击按钮、单选框或复选框“名字”\n"
+    "最后一步之后原样输出该页输出框的内容 (UTF-8, 保留 CR LF, 不附加任何字符)。\n"
+    "窗口中会显示的提示写到标准错误。\n";
 
 const char* const kEmitHelp =
-    "usage: tavrin-cli emit CONTROL\n"
-    "Clicks CONTROL on the tag page that holds it and prints that page's output box.\n";
+    "用法: tavrin-cli emit 控件\n"
+    "在控件所在的标签页上点击它, 并输出该页输出框的内容。\n";
 
 const char* const kListHelp =
-    "usage: tavrin-cli list\n"
-    "Prints every catalogue entry as page, control, label, separated by TABs. Entries of drop-down\n"
-    "lists are written LIST=ITEM, ready to be used as a build step.\n";
+    "用法: tavrin-cli list\n"
+    "每个目录项一行: 页面、控件、说明, 以 TAB 分隔。下拉列表的项写作 列表=序号,\n"
+    "可直接用作 build 的步骤。\n";
 
 // Messages go to stderr; the clipboard is not touched.
 class CliPlatform : public ui::RecordingPlatform {
@@ -87,11 +90,11 @@ bool allDigits(const std::string& s) {
 std::string applyStep(ui::Form& form, const std::string& step) {
     const auto eq = step.find('=');
     const std::string name = step.substr(0, eq);
-    if (name.empty() || !form.has(name)) return "unknown control: " + name;
+    if (name.empty() || !form.has(name)) return "没有这个控件: " + name;
     const ui::Kind kind = form.kind(name);
     if (eq == std::string::npos) {
         if (kind != ui::Kind::Button && kind != ui::Kind::Radio && kind != ui::Kind::Check)
-            return "not a button, radio button or check box: " + name;
+            return "不是按钮、单选框或复选框: " + name;
         form.click(name);
         return {};
     }
@@ -103,20 +106,20 @@ std::string applyStep(ui::Form& form, const std::string& step) {
             form.setText(name, value);
             return {};
         case ui::Kind::IntEdit:
-            if (!value.empty() && !allDigits(value)) return name + " accepts digits only: " + value;
+            if (!value.empty() && !allDigits(value)) return name + " 只能输入数字: " + value;
             form.setText(name, value);
             return {};
         case ui::Kind::Combo: {
-            if (!allDigits(value)) return "not an item number of " + name + ": " + value;
+            if (!allDigits(value)) return "不是 " + name + " 的项序号: " + value;
             const int item = std::stoi(value.size() > 6 ? std::string("999999") : value);
             if (item >= form.count(name))
-                return name + " has no item " + value + " (items 0 to " +
-                       std::to_string(form.count(name) - 1) + ")";
+                return name + " 没有第 " + value + " 项 (序号 0 到 " + std::to_string(form.count(name) - 1) +
+                       ")";
             form.selectItem(name, item);
             return {};
         }
         default:
-            return "cannot type into " + name;
+            return "不能在此输入: " + name;
     }
 }
 
@@ -150,7 +153,7 @@ int build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
     const tags::TagPageInfo* page = tags::findPageByName(args[1]);
     if (!page) {
-        err << "tavrin-cli: unknown page: " << args[1]
+        err << "tavrin-cli: 没有这个页面: " << args[1]
             << " (首页标签 | 系统标签 | 列表标签 | 内容标签 | 其他标签)\n";
         return kUsageError;
     }
@@ -168,7 +171,7 @@ int emitVerb(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     const int page = tags::tagPageOfControl(args[1], QFontMetrics(QApplication::font()));
     if (page < 0) {
-        err << "tavrin-cli: unknown control: " << args[1] << "\n";
+        err << "tavrin-cli: 没有这个控件: " << args[1] << "\n";
         return kUsageError;
     }
     return buildOnPage(page, {args[1]}, out, err);
@@ -217,7 +220,8 @@ int runCli(const CliArgs& args, CliContext& ctx) {
     if (verb == "lookup") return web::runLookupVerb(rest, ctx);
     if (verb == "release") return update::runReleaseVerb(rest, ctx);
     if (verb == "lint") return dedecms::runLintVerb(rest, ctx);
-    err << "tavrin-cli: unknown verb: " << verb << "\n" << kUsage;
+    if (verb == "config") return runConfigVerb(rest, ctx);
+    err << "tavrin-cli: 没有这个命令: " << verb << "\n" << kUsage;
     return kUsageError;
 }
 

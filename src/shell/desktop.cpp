@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <string_view>
 
 #include "shell/branding.h"
@@ -21,6 +24,16 @@ std::optional<std::string> windowOptionsAnswer(int argc, const char* const* argv
         if (arg == "-v" || arg == "--version") return std::string("tavrin ") + kVersion + "\n";
     }
     return std::nullopt;
+}
+
+bool loadQtTranslations(QApplication& app) {
+    // The program speaks Chinese only: Qt's own dialogs and buttons follow, whatever the desktop's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return QApplication::installTranslator(translator);
+    delete translator;
+    return false;
 }
 
 void setUpDesktopIdentity(QApplication& app) {

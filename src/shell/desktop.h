@@ -15,6 +15,10 @@ inline constexpr const char* kAppId = "app.tavrin.Tavrin";
 // the window should open. Other arguments are left to Qt.
 std::optional<std::string> windowOptionsAnswer(int argc, const char* const* argv);
 
+// Qt's own Chinese texts (file dialogs, standard buttons), from the system's Qt translations. Returns
+// whether they were found.
+bool loadQtTranslations(QApplication& app);
+
 // Application name, version, desktop file name and the icon every window carries.
 void setUpDesktopIdentity(QApplication& app);
 

@@ -1,5 +1,6 @@
 #include "ui/qt_platform.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -87,6 +88,11 @@ MessageAnswer QtPlatform::systemMessageBox(const std::string& caption, const std
     QMessageBox box(qicon, qs(caption), qs(text),
                     buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     m_owner);
+    // The words of the program's own windows, whatever Qt's translation of the standard buttons says.
+    const std::pair<QMessageBox::StandardButton, const char*> words[] = {
+        {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}, {QMessageBox::Ok, "确定"}};
+    for (const auto& [which, word] : words)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(word));
     const int r = box.exec();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

@@ -1,0 +1,127 @@
+#include "shell/core/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "shell/core/config_cli.h"
+#include "text/ini_file.h"
+
+namespace fs = std::filesystem;
+using namespace tavrin;
+using namespace tavrin::shell;
+
+namespace {
+
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / ("tavrin-settings-" + std::to_string(::getpid()) + "-" +
+                                                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+int runConfig(const fs::path& folder, std::vector<std::string> args, std::string& out, std::string& err,
+              const std::string& in = {}) {
+    std::istringstream input(in);
+    std::ostringstream o, e;
+    CliContext ctx{input, o, e, folder};
+    const int rc = runConfigVerb(args, ctx);
+    out = o.str();
+    err = e.str();
+    return rc;
+}
+
+}  // namespace
+
+TEST(Settings, ValuesAreCheckedAndRefusalsNameTheField) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* errorPart;  // empty: accepted
+    } cases[] = {
+        {"lookup.ip-key", "", ""},
+        {"lookup.ip-key", "0123456789abcdef0123456789ABCDEF", ""},
+        {"lookup.ip-key", "0123456789abcdef0123456789ABCDE", "“IP查询KEY”必须是 32 位十六进制数字"},
+        {"lookup.scan-key", "0123456789abcdef0123456789ABCDEG", "“安全检测KEY”"},
+        {"update.public-key", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", ""},
+        {"update.public-key", "abc", "“发布公钥”必须是 64 位十六进制数字"},
+        {"update.address", "https://upd.example/info", ""},
+        {"update.address", "HTTP://upd.example", ""},
+        {"update.address", "ftp://upd.example", "“更新信息地址”必须是以 http:// 或 https:// 开头的网址"},
+        {"lookup.ip-host", "http://", "“IP查询地址”"},
+        {"lookup.ip-host", "http://a b", "“IP查询地址”"},
+        {"lookup.weight-host", "api.example", "“权重查询地址”"},
+        {"skin.picture", "/nowhere/skin.png", "“皮肤图片”不存在"},
+        {"skin.picture", "/etc/passwd", "“皮肤图片”必须是"},
+        {"update.separator", "a\nb", "不能包含换行"},
+        {"renamer.preview-count", "12x", "“预览数量”必须是数字"},
+    };
+    for (const Case& c : cases) {
+        const SettingDef* def = findSetting(c.key);
+        ASSERT_NE(def, nullptr) << c.key;
+        const std::string error = checkSetting(*def, c.value);
+        if (*c.errorPart)
+            EXPECT_NE(error.find(c.errorPart), std::string::npos)
+                << c.key << " = " << c.value << ": " << error;
+        else
+            EXPECT_EQ(error, "") << c.key << " = " << c.value;
+    }
+    EXPECT_EQ(findSetting("查询接口/IP查询KEY"), findSetting("lookup.ip-key"));
+    EXPECT_EQ(maskedValue("0123456789abcdef"), "************cdef");
+    EXPECT_EQ(maskedValue("abc"), "***");
+}
+
+TEST(Settings, FirstStartWritesEveryKeyAndKeepsWhatIsThere) {
+    TempFolder t;
+    fs::create_directories(t.path / "dat");
+    std::ofstream(t.path / "dat" / "config.ini") << "; mine\n[更新]\n信封密钥=own-secret\n";
+    ASSERT_TRUE(ensureSettingsFiles(t.path));
+    for (const SettingDef& d : settingDefs()) {
+        const auto ini = text::IniFile::load(t.path / d.file);
+        ASSERT_TRUE(ini.value(d.section, d.key).has_value()) << d.name;
+    }
+    EXPECT_EQ(readSetting(t.path, *findSetting("update.envelope-secret")), "own-secret");
+    EXPECT_EQ(readSetting(t.path, *findSetting("renamer.preview-count")), "10");
+    std::ifstream in(t.path / "dat" / "config.ini");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "; mine");
+}
+
+TEST(Settings, ConfigVerbGetsSetsAndMasks) {
+    TempFolder t;
+    std::string out, err;
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    EXPECT_EQ(runConfig(t.path, {"set", "lookup.ip-key"}, out, err, key + "\n"), 0) << err;  // from stdin
+    EXPECT_EQ(runConfig(t.path, {"get", "lookup.ip-key"}, out, err), 0);
+    EXPECT_EQ(out, "****************************cdef\n");
+    EXPECT_EQ(runConfig(t.path, {"get", "--show", "查询接口/IP查询KEY"}, out, err), 0);
+    EXPECT_EQ(out, key + "\n");
+    EXPECT_EQ(runConfig(t.path, {"set", "update.address", "file:///etc"}, out, err), 2);
+    EXPECT_NE(err.find("“更新信息地址”"), std::string::npos);
+    EXPECT_EQ(readSetting(t.path, *findSetting("update.address")), "");
+    EXPECT_EQ(runConfig(t.path, {"set", "no.such", "x"}, out, err), 2);
+    EXPECT_NE(err.find("没有这个设置"), std::string::npos);
+    EXPECT_EQ(runConfig(t.path, {"get"}, out, err), 0);
+    EXPECT_NE(out.find("lookup.ip-key\t****************************cdef\tIP查询KEY\n"), std::string::npos);
+    EXPECT_EQ(out.find(key), std::string::npos);
+}
+
+TEST(Settings, ProgramFolderIsTheExecutablesWhenWritableElseTheUsersDataFolder) {
+    TempFolder t;
+    EXPECT_EQ(chooseProgramFolder(t.path), t.path);
+    const fs::path missing = t.path / "not-there";  // cannot be written: falls back
+    ::setenv("XDG_DATA_HOME", (t.path / "xdg").c_str(), 1);
+    EXPECT_EQ(chooseProgramFolder(missing), t.path / "xdg" / "tavrin");
+    EXPECT_TRUE(fs::is_directory(t.path / "xdg" / "tavrin"));
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    const std::string home = (t.path / "home").string();
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(chooseProgramFolder(missing), t.path / "home" / ".local" / "share" / "tavrin");
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+}

@@ -1,7 +1,6 @@
 #include "customtags/db_engine.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,147 +28,6 @@ std::string trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return std::string(s);
-}
-
-// A name fit for SQL: in double quotes, inner quotes doubled.
-std::string quoteName(const std::string& name) {
-    std::string r = "\"";
-    for (char c : name) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + "\"";
-}
-
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
-bool onlySpaceLeft(const char* tail) {
-    for (; tail && *tail; ++tail)
-        if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') return false;
-    return true;
-}
-
-// Prepares exactly one statement; more than one is refused so that a text can never smuggle in a second.
-bool prepareOne(sqlite3* db, const std::string& sql, Statement& s, std::string& error) {
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s.stmt, &tail) != SQLITE_OK) {
-        error = sqlite3_errmsg(db);
-        return false;
-    }
-    if (!s.stmt) {
-        error = "语句为空";
-        return false;
-    }
-    if (!onlySpaceLeft(tail)) {
-        error = "一次只能执行一条语句";
-        return false;
-    }
-    return true;
-}
-
-bool bind(sqlite3_stmt* stmt, int index, const Variant& v) {
-    switch (v.type()) {
-        case Variant::Type::Empty:
-            return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-        case Variant::Type::Integer:
-            return sqlite3_bind_int64(stmt, index, v.toInt()) == SQLITE_OK;
-        case Variant::Type::Real:
-            return sqlite3_bind_double(stmt, index, v.toNumber()) == SQLITE_OK;
-        case Variant::Type::Bool:
-            return sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0) == SQLITE_OK;
-        case Variant::Type::Bytes: {
-            const Bytes b = v.toBytes();
-            return sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_TRANSIENT) == SQLITE_OK;
-        }
-        case Variant::Type::Text:
-        case Variant::Type::Date: {
-            const std::string t = v.toText();
-            return sqlite3_bind_text64(stmt, index, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
-                   SQLITE_OK;
-        }
-    }
-    return false;
-}
-
-// Binds `params` to the statement's marks; every mark needs its value.
-bool bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Variant>& params, std::string& error) {
-    if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(params.size())) {
-        error = "语句的参数个数不对";
-        return false;
-    }
-    for (size_t i = 0; i < params.size(); ++i)
-        if (!bind(stmt, static_cast<int>(i) + 1, params[i])) {
-            error = sqlite3_errmsg(db);
-            return false;
-        }
-    return true;
-}
-
-bool contains(const std::string& upperType, const char* part) {
-    return upperType.find(part) != std::string::npos;
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-// Type code and defined size from a declared column type.
-void describeType(const std::string& declared, Column& c) {
-    const std::string t = upperAscii(declared);
-    int size = 0;
-    if (auto open = t.find('('); open != std::string::npos) size = std::atoi(t.c_str() + open + 1);
-    if (t.empty()) {
-        c.type = 12, c.definedSize = 16;  // any value
-    } else if (contains(t, "BOOL") || contains(t, "BIT")) {
-        c.type = 11, c.definedSize = 2;
-    } else if (contains(t, "BIGINT")) {
-        c.type = 20, c.definedSize = 8;
-    } else if (contains(t, "INT")) {
-        c.type = 3, c.definedSize = 4;
-    } else if (contains(t, "DATE") || contains(t, "TIME")) {
-        c.type = 7, c.definedSize = 8;
-    } else if (contains(t, "CHAR") || contains(t, "CLOB") || contains(t, "TEXT") || contains(t, "MEMO")) {
-        if (size > 0)
-            c.type = 202, c.definedSize = size;
-        else
-            c.type = 203, c.definedSize = 536870910;
-    } else if (contains(t, "BLOB") || contains(t, "BINARY")) {
-        c.type = 205, c.definedSize = 2147483647;
-    } else if (contains(t, "REAL") || contains(t, "FLOA") || contains(t, "DOUB")) {
-        c.type = 5, c.definedSize = 8;
-    } else {
-        c.type = 131, c.definedSize = 19;  // numeric
-    }
-}
-
-Variant readValue(sqlite3_stmt* stmt, int i, int type) {
-    switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_NULL:
-            return {};
-        case SQLITE_INTEGER: {
-            const std::int64_t v = sqlite3_column_int64(stmt, i);
-            if (type == 11) return Variant(v != 0);
-            return Variant(static_cast<long long>(v));
-        }
-        case SQLITE_FLOAT:
-            return Variant(sqlite3_column_double(stmt, i));
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-            return Variant(Bytes(p, p + sqlite3_column_bytes(stmt, i)));
-        }
-        default: {
-            std::string text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                             static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
-            DbDate d;
-            if (type == 7 && DbDate::parse(text, d)) return Variant(d);
-            return Variant(std::move(text));
-        }
-    }
 }
 
 }  // namespace
@@ -301,9 +159,7 @@ std::string connectionValue(const std::string& value) {
 
 // ---- connection ----
 
-ConnectionObject::~ConnectionObject() {
-    if (m_db) sqlite3_close_v2(m_db);
-}
+ConnectionObject::~ConnectionObject() = default;
 
 bool ConnectionObject::fail(std::string text) {
     m_error = std::move(text);
@@ -325,6 +181,7 @@ void ConnectionObject::setConnectionString(std::string text) {
 
 bool ConnectionObject::open() {
     clearError();
+    m_openFailureCode = 0;
     if (m_db) return fail("连接已经打开");
     auto cs = ConnectionString::parse(m_connectionString, m_error);
     if (!cs) return false;
@@ -345,7 +202,11 @@ bool ConnectionObject::open() {
                 if (const std::string* d = inner->find("driver")) driver = *d;
             m_error.clear();
         }
-        if (lowerAscii(driver).find("sqlite") == std::string::npos)
+        const std::string lowerDriver = lowerAscii(driver);
+        if (lowerDriver.find("mysql") != std::string::npos ||
+            lowerDriver.find("mariadb") != std::string::npos)
+            return openServer(*cs);
+        if (lowerDriver.find("sqlite") == std::string::npos)
             return fail("没有可用的 ODBC 驱动：" + (driver.empty() ? std::string("（未指定）") : driver));
         if (const std::string* p = cs->find("database")) path = *p;
         if (const std::string* p = cs->find("pwd")) password = *p;
@@ -356,30 +217,44 @@ bool ConnectionObject::open() {
     // The engine has no passwords; opening anyway would give a false sense of protection.
     if (!password.empty()) return fail("此数据库引擎不支持数据库密码");
 
-    const int flags =
-        (m_mode == kModeRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    sqlite3* db = nullptr;
-    // No SQLITE_OPEN_CREATE: a missing file is an error, never a new empty database.
-    m_openFailureCode = 0;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        m_openFailureCode = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
-        fail(std::string(db ? sqlite3_errmsg(db) : "out of memory") + "：" + path);
-        sqlite3_close_v2(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // Reading the schema now tells a damaged file from a database at once.
-    char* message = nullptr;
-    if (sqlite3_exec(db, "PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
-                     &message) != SQLITE_OK) {
-        m_openFailureCode = sqlite3_extended_errcode(db);
-        fail(std::string(message ? message : sqlite3_errmsg(db)) + "：" + path);
-        sqlite3_free(message);
-        sqlite3_close_v2(db);
-        return false;
-    }
-    m_db = db;
+    m_db = openSqliteBackend(path, m_mode == kModeRead, kBusyTimeoutMs, m_error, m_openFailureCode);
+    if (!m_db) return false;
     m_provider = providerText ? *providerText : "MSDASQL.1";
+    m_transLevel = 0;
+    return true;
+}
+
+bool ConnectionObject::openServer(const ConnectionString& cs) {
+    auto value = [&cs](const char* key) {
+        const std::string* v = cs.find(key);
+        return v ? *v : std::string();
+    };
+    ServerAddress a;
+    a.host = value("server");
+    a.socket = value("socket");
+    a.database = value("database");
+    a.user = value("uid");
+    a.password = value("pwd");
+    a.tlsCa = value("sslca");
+    const std::string tls = lowerAscii(value("sslmode"));
+    if (!tls.empty() && tls != "preferred" && tls != "required" && tls != "verify_ca" &&
+        tls != "verify_identity")
+        return fail("不支持的 SSLMODE：" + value("sslmode"));
+    a.requireTls = !tls.empty() && tls != "preferred";
+    const std::string port = value("port");
+    if (!port.empty()) {
+        char* end = nullptr;
+        const long n = std::strtol(port.c_str(), &end, 10);
+        if (*end != '\0' || n < 0 || n > 65535) return fail("端口号不对：" + port);
+        a.port = static_cast<unsigned>(n);
+    }
+    if (a.host.empty() && a.socket.empty()) return fail("连接字符串中没有数据库服务器（SERVER）");
+    if (a.database.empty()) return fail("连接字符串中没有数据库名（DATABASE）");
+    a.connectTimeoutSeconds = m_timeoutSeconds;
+    a.readOnly = m_mode == kModeRead;
+    m_db = openMariaDbBackend(a, m_error);
+    if (!m_db) return false;
+    m_provider = "MSDASQL.1";
     m_transLevel = 0;
     return true;
 }
@@ -387,8 +262,7 @@ bool ConnectionObject::open() {
 bool ConnectionObject::close() {
     clearError();
     if (!requireOpen()) return false;
-    sqlite3_close_v2(m_db);  // an open transaction is rolled back
-    m_db = nullptr;
+    m_db.reset();  // an open transaction is rolled back
     m_transLevel = 0;
     return true;
 }
@@ -399,24 +273,24 @@ std::shared_ptr<RecordsetObject> ConnectionObject::execute(const std::string& st
     clearError();
     affected = 0;
     if (!requireOpen()) return nullptr;
-    Statement s;
-    if (!prepareOne(m_db, statement, s, m_error) || !bindAll(m_db, s.stmt, params, m_error)) return nullptr;
-    const int rc = sqlite3_step(s.stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        fail(sqlite3_errmsg(m_db));
-        return nullptr;
-    }
+    StatementResult r;
+    if (!m_db->run(statement, params, r, m_error)) return nullptr;
     auto result = std::make_shared<RecordsetObject>();
-    if (sqlite3_column_count(s.stmt) > 0) {
+    if (r.hasRows) {
         affected = -1;
-        if (!result->load(s.stmt, shared_from_this(), rc == SQLITE_ROW)) {
+        if (!result->load(std::move(r), shared_from_this())) {
             fail(result->error());
             return nullptr;
         }
         return result;
     }
-    affected = sqlite3_changes64(m_db);
+    affected = r.affected;
     return result;
+}
+
+bool ConnectionObject::runPlain(const std::string& sql) {
+    StatementResult ignored;
+    return m_db->run(sql, {}, ignored, m_error);
 }
 
 int ConnectionObject::cursorLocation() {
@@ -459,12 +333,8 @@ bool ConnectionObject::setConnectionTimeout(int seconds) {
 int ConnectionObject::beginTrans() {
     clearError();
     if (!requireOpen()) return 0;
-    const std::string sql =
-        m_transLevel == 0 ? "BEGIN" : "SAVEPOINT level" + std::to_string(m_transLevel + 1);
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(sqlite3_errmsg(m_db));
+    if (!runPlain(m_transLevel == 0 ? "BEGIN" : "SAVEPOINT level" + std::to_string(m_transLevel + 1)))
         return 0;
-    }
     return ++m_transLevel;
 }
 
@@ -472,9 +342,8 @@ bool ConnectionObject::commitTrans() {
     clearError();
     if (!requireOpen()) return false;
     if (m_transLevel == 0) return fail("没有活动的事务");
-    const std::string sql = m_transLevel == 1 ? "COMMIT" : "RELEASE level" + std::to_string(m_transLevel);
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(m_db));
+    if (!runPlain(m_transLevel == 1 ? "COMMIT" : "RELEASE SAVEPOINT level" + std::to_string(m_transLevel)))
+        return false;
     --m_transLevel;
     return true;
 }
@@ -484,9 +353,11 @@ bool ConnectionObject::rollbackTrans() {
     if (!requireOpen()) return false;
     if (m_transLevel == 0) return fail("没有活动的事务");
     const std::string level = "level" + std::to_string(m_transLevel);
-    const std::string sql = m_transLevel == 1 ? "ROLLBACK" : "ROLLBACK TO " + level + "; RELEASE " + level;
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(m_db));
+    if (m_transLevel == 1) {
+        if (!runPlain("ROLLBACK")) return false;
+    } else if (!runPlain("ROLLBACK TO SAVEPOINT " + level) || !runPlain("RELEASE SAVEPOINT " + level)) {
+        return false;
+    }
     --m_transLevel;
     return true;
 }
@@ -498,7 +369,8 @@ std::string ConnectionObject::provider() {
 
 std::string ConnectionObject::version() {
     clearError();
-    return std::string("SQLite ") + sqlite3_libversion();
+    if (!requireOpen()) return {};
+    return m_db->version();
 }
 
 // ---- recordset ----
@@ -520,66 +392,42 @@ bool RecordsetObject::open(const std::string& statement, const std::shared_ptr<C
                            const std::vector<Variant>& params) {
     clearError();
     if (m_open) return fail("对象打开时，不允许此操作");
-    if (!connection || !connection->db()) return fail("连接无效或者没有打开");
-    Statement s;
-    if (!prepareOne(connection->db(), statement, s, m_error) ||
-        !bindAll(connection->db(), s.stmt, params, m_error))
-        return false;
-    const int rc = sqlite3_step(s.stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(sqlite3_errmsg(connection->db()));
-    if (sqlite3_column_count(s.stmt) == 0)
-        return true;  // the statement ran and returned no rows: stays closed
-    return load(s.stmt, connection, rc == SQLITE_ROW);
+    if (!connection || !connection->backend()) return fail("连接无效或者没有打开");
+    StatementResult r;
+    if (!connection->backend()->run(statement, params, r, m_error)) return false;
+    if (!r.hasRows) return true;  // the statement ran and returned no rows: stays closed
+    return load(std::move(r), connection);
 }
 
-bool RecordsetObject::load(void* stepped, const std::shared_ptr<ConnectionObject>& connection, bool hasRow) {
-    auto* stmt = static_cast<sqlite3_stmt*>(stepped);
-    sqlite3* db = connection->db();
-    const int n = sqlite3_column_count(stmt);
-    std::vector<Column> columns(n);
+bool RecordsetObject::load(StatementResult&& result, const std::shared_ptr<ConnectionObject>& connection) {
+    StatementBackend* db = connection->backend();
+    std::vector<Column> columns = std::move(result.columns);
+    const int n = static_cast<int>(columns.size());
     std::string table;
     bool oneTable = true;
     for (int i = 0; i < n; ++i) {
-        Column& c = columns[i];
-        c.name = sqlite3_column_name(stmt, i);
-        const char* decl = sqlite3_column_decltype(stmt, i);
-        describeType(decl ? decl : "", c);
-        const char* t = sqlite3_column_table_name(stmt, i);
-        const char* o = sqlite3_column_origin_name(stmt, i);
-        const char* d = sqlite3_column_database_name(stmt, i);
-        if (o) c.origin = o;
-        if (!t || !d || std::string_view(d) != "main" || (!table.empty() && table != t))
+        const std::string& t = result.tables[i];
+        if (t.empty() || (!table.empty() && table != t))
             oneTable = false;
         else
             table = t;
     }
-    std::vector<std::vector<Variant>> rows;
-    for (bool row = hasRow; row;) {
-        std::vector<Variant> values(n);
-        for (int i = 0; i < n; ++i) values[i] = readValue(stmt, i, columns[i].type);
-        rows.push_back(std::move(values));
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(sqlite3_errmsg(db));
-        row = rc == SQLITE_ROW;
-    }
+    std::vector<std::vector<Variant>> rows = std::move(result.rows);
 
     // Rows can be written back when they come from one table with an integer key among them.
     int keyColumn = -1;
     if (oneTable && !table.empty()) {
-        Statement info;
+        std::vector<TableColumn> info;
+        std::string ignored;
+        db->describeTable(table, info, ignored);
         std::string key;
         int keys = 0;
         std::vector<std::string> notNull;
-        if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + quoteName(table) + ")").c_str(), -1, &info.stmt,
-                               nullptr) == SQLITE_OK) {
-            while (sqlite3_step(info.stmt) == SQLITE_ROW) {
-                const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1));
-                const char* type = reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 2));
-                if (sqlite3_column_int(info.stmt, 3)) notNull.push_back(name);
-                if (sqlite3_column_int(info.stmt, 5) > 0) {
-                    ++keys;
-                    if (type && upperAscii(type) == "INTEGER") key = name;
-                }
+        for (const TableColumn& c : info) {
+            if (c.notNull) notNull.push_back(c.name);
+            if (c.key) {
+                ++keys;
+                if (c.integerKey) key = c.name;
             }
         }
         for (int i = 0; keys == 1 && !key.empty() && i < n; ++i)
@@ -699,28 +547,30 @@ bool RecordsetObject::addNew() {
 }
 
 bool RecordsetObject::reloadRow(std::int64_t key, std::vector<Variant>& row) {
+    StatementBackend* db = m_connection->backend();
     std::string sql = "SELECT ";
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (i) sql += ", ";
-        sql += m_columns[i].origin.empty() ? std::string("NULL") : quoteName(m_columns[i].origin);
+        sql += m_columns[i].origin.empty() ? std::string("NULL") : db->quoteName(m_columns[i].origin);
     }
-    sql += " FROM " + quoteName(m_table) + " WHERE " + quoteName(m_columns[m_keyColumn].origin) + " = ?";
-    Statement s;
-    sqlite3* db = m_connection->db();
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s.stmt, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(db));
-    sqlite3_bind_int64(s.stmt, 1, key);
-    if (sqlite3_step(s.stmt) != SQLITE_ROW) return fail("找不到刚写入的记录");
+    sql +=
+        " FROM " + db->quoteName(m_table) + " WHERE " + db->quoteName(m_columns[m_keyColumn].origin) + " = ?";
+    StatementResult r;
+    if (!db->run(sql, {Variant(static_cast<long long>(key))}, r, m_error)) return false;
+    if (r.rows.empty()) return fail("找不到刚写入的记录");
+    row = std::move(r.rows.front());
     row.resize(m_columns.size());
+    // The stored row read back through the engine keeps the types this result set reads its values as.
     for (size_t i = 0; i < m_columns.size(); ++i)
-        row[i] = readValue(s.stmt, static_cast<int>(i), m_columns[i].type);
+        if (m_columns[i].type == 11 && row[i].type() == Variant::Type::Integer)
+            row[i] = Variant(row[i].toInt() != 0);
     return true;
 }
 
 bool RecordsetObject::commitPending() {
     if (m_editMode == kEditNone) return true;
-    if (!m_connection || !m_connection->db()) return fail("连接已经关闭，不能写入");
-    sqlite3* db = m_connection->db();
+    if (!m_connection || !m_connection->backend()) return fail("连接已经关闭，不能写入");
+    StatementBackend* db = m_connection->backend();
     std::vector<int> changed;
     for (size_t i = 0; i < m_dirty.size(); ++i)
         if (m_dirty[i]) {
@@ -732,40 +582,35 @@ bool RecordsetObject::commitPending() {
         m_editMode = kEditNone;
         return true;
     }
+    const std::string table = db->quoteName(m_table);
     std::string sql;
+    std::vector<Variant> params;
+    for (int i : changed) params.push_back(m_edit[i]);
     if (m_editMode == kEditAdd) {
         if (changed.empty()) {
-            sql = "INSERT INTO " + quoteName(m_table) + " DEFAULT VALUES";
+            sql = db->insertDefaults(table);
         } else {
             std::string names, marks;
             for (int i : changed) {
-                names += (names.empty() ? "" : ", ") + quoteName(m_columns[i].origin);
+                names += (names.empty() ? "" : ", ") + db->quoteName(m_columns[i].origin);
                 marks += marks.empty() ? "?" : ", ?";
             }
-            sql = "INSERT INTO " + quoteName(m_table) + " (" + names + ") VALUES (" + marks + ")";
+            sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
         }
     } else {
-        sql = "UPDATE " + quoteName(m_table) + " SET ";
+        sql = "UPDATE " + table + " SET ";
         for (size_t k = 0; k < changed.size(); ++k)
-            sql += (k ? ", " : "") + quoteName(m_columns[changed[k]].origin) + " = ?";
-        sql += " WHERE " + quoteName(m_columns[m_keyColumn].origin) + " = ?";
+            sql += (k ? ", " : "") + db->quoteName(m_columns[changed[k]].origin) + " = ?";
+        sql += " WHERE " + db->quoteName(m_columns[m_keyColumn].origin) + " = ?";
+        if (!hasCurrent()) return fail(kNoCurrentRecord);
+        params.push_back(m_rows[m_view[m_pos]][m_keyColumn]);
     }
-    Statement s;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s.stmt, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(db));
-    int index = 1;
-    for (int i : changed)
-        if (!bind(s.stmt, index++, m_edit[i])) return fail(sqlite3_errmsg(db));
-    const std::vector<Variant>* current = hasCurrent() ? &m_rows[m_view[m_pos]] : nullptr;
-    if (m_editMode == kEditInProgress) {
-        if (!current) return fail(kNoCurrentRecord);
-        bind(s.stmt, index, (*current)[m_keyColumn]);
-    }
-    if (sqlite3_step(s.stmt) != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+    StatementResult r;
+    if (!db->run(sql, params, r, m_error)) return false;
 
     if (m_editMode == kEditAdd) {
         std::vector<Variant> row;
-        if (!reloadRow(sqlite3_last_insert_rowid(db), row)) {
+        if (!reloadRow(r.insertId, row)) {
             m_editMode = kEditNone;  // the row is stored; only the read-back failed
             return false;
         }
@@ -775,7 +620,7 @@ bool RecordsetObject::commitPending() {
         m_pos = size() - 1;
         m_currentDeleted = false;
     } else {
-        if (sqlite3_changes(db) == 0) return fail("找不到要更新的记录，它可能已被删除");
+        if (r.affected == 0) return fail("找不到要更新的记录，它可能已被删除");
         m_rows[m_view[m_pos]] = m_edit;
     }
     m_editMode = kEditNone;
@@ -789,30 +634,23 @@ bool RecordsetObject::update() {
 
 bool RecordsetObject::deleteRows(const std::vector<size_t>& viewIndices) {
     if (m_keyColumn < 0) return fail("记录集不能更新：它的行不是来自一张带整数主键的表");
-    if (!m_connection || !m_connection->db()) return fail("连接已经关闭，不能写入");
-    sqlite3* db = m_connection->db();
-    const bool ownTransaction = viewIndices.size() > 1 && sqlite3_get_autocommit(db);
-    if (ownTransaction && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(db));
-    Statement s;
-    const std::string sql =
-        "DELETE FROM " + quoteName(m_table) + " WHERE " + quoteName(m_columns[m_keyColumn].origin) + " = ?";
-    bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &s.stmt, nullptr) == SQLITE_OK;
+    if (!m_connection || !m_connection->backend()) return fail("连接已经关闭，不能写入");
+    StatementBackend* db = m_connection->backend();
+    StatementResult r;
+    std::string ignored;
+    const bool ownTransaction = viewIndices.size() > 1 && db->autocommit();
+    if (ownTransaction && !db->run("BEGIN", {}, r, m_error)) return false;
+    const std::string sql = "DELETE FROM " + db->quoteName(m_table) + " WHERE " +
+                            db->quoteName(m_columns[m_keyColumn].origin) + " = ?";
+    bool ok = true;
     int missing = 0;
     for (size_t k = 0; ok && k < viewIndices.size(); ++k) {
-        sqlite3_reset(s.stmt);
-        bind(s.stmt, 1, m_rows[m_view[viewIndices[k]]][m_keyColumn]);
-        ok = sqlite3_step(s.stmt) == SQLITE_DONE;
-        if (ok && sqlite3_changes(db) == 0) ++missing;
+        ok = db->run(sql, {m_rows[m_view[viewIndices[k]]][m_keyColumn]}, r, m_error);
+        if (ok && r.affected == 0) ++missing;
     }
+    if (ok && ownTransaction) ok = db->run("COMMIT", {}, r, m_error);
     if (!ok) {
-        fail(sqlite3_errmsg(db));
-        if (ownTransaction) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    if (ownTransaction && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(sqlite3_errmsg(db));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (ownTransaction) db->run("ROLLBACK", {}, r, ignored);
         return false;
     }
     for (size_t v : viewIndices) m_gone[m_view[v]] = true;

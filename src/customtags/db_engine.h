@@ -1,6 +1,7 @@
 #pragma once
-// The database engine under DbConnection and DbRecordset: a connection to an SQLite file and a static,
-// in-memory result set that can be walked, searched, sorted, filtered, paged and written back.
+// The database engine under DbConnection and DbRecordset: a connection to an SQLite file or a
+// MySQL/MariaDB server (chosen by the connection string) and a static, in-memory result set that can be
+// walked, searched, sorted, filtered, paged and written back, the same over either engine.
 // Every call first forgets the error of the previous call and leaves its own error text (empty on
 // success) for the wrapper's error check; nothing throws.
 
@@ -11,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "customtags/db_backend.h"
 #include "customtags/db_criteria.h"
 #include "customtags/db_value.h"
-
-struct sqlite3;
 
 namespace tavrin::customtags::detail {
 
@@ -29,6 +29,7 @@ inline constexpr int kDefaultConnectionTimeoutSeconds = 15;
 inline constexpr int kBusyTimeoutMs = 2000;
 
 class RecordsetObject;
+struct ConnectionString;
 
 // Always made with std::make_shared: result sets keep their connection alive.
 class ConnectionObject : public std::enable_shared_from_this<ConnectionObject> {
@@ -62,17 +63,20 @@ public:
     std::string provider();
     std::string version();
 
-    sqlite3* db() const { return m_db; }
-    // The engine's result code of the last open that failed (0 after one that worked); with db(), what a
-    // failure was (locked, read-only, not a database) can be told apart.
+    StatementBackend* backend() const { return m_db.get(); }
+    // The SQLite handle when the connection is open on an SQLite file, else null.
+    sqlite3* db() const { return m_db ? m_db->sqliteHandle() : nullptr; }
+    // The engine's result code of the last open that failed (0 after one that worked, or on a server).
     int openFailureCode() const { return m_openFailureCode; }
     bool fail(std::string text);
     void clearError() { m_error.clear(); }
 
 private:
     bool requireOpen();
+    bool openServer(const ConnectionString& cs);
+    bool runPlain(const std::string& sql);
 
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<StatementBackend> m_db;
     std::string m_connectionString;
     std::string m_provider = "MSDASQL.1";
     int m_cursorLocation = kUseServer;
@@ -83,14 +87,6 @@ private:
     std::string m_error;
 };
 
-struct Column {
-    std::string name;
-    std::string origin;  // column of the base table, empty for an expression
-    int type = 12;       // the data-type code callers know (3 integer, 202 text, 203 long text, ...)
-    int definedSize = 0;
-    int attributes = 0;
-};
-
 class RecordsetObject {
 public:
     const std::string& error() const { return m_error; }
@@ -98,8 +94,8 @@ public:
     // `params` are bound to the statement's "?" marks in order.
     bool open(const std::string& statement, const std::shared_ptr<ConnectionObject>& connection,
               const std::vector<Variant>& params = {});
-    // Rows of a statement that was just stepped to its first row (used by execute).
-    bool load(void* stepped, const std::shared_ptr<ConnectionObject>& connection, bool hasRow);
+    // Takes the rows of a statement that ran (used by execute).
+    bool load(StatementResult&& result, const std::shared_ptr<ConnectionObject>& connection);
     void close();
     bool isOpen() const { return m_open; }
 

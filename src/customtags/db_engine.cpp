@@ -183,6 +183,7 @@ bool ConnectionObject::open() {
     clearError();
     m_openFailureCode = 0;
     if (m_db) return fail("连接已经打开");
+    m_onServer = false;
     auto cs = ConnectionString::parse(m_connectionString, m_error);
     if (!cs) return false;
 
@@ -225,6 +226,7 @@ bool ConnectionObject::open() {
 }
 
 bool ConnectionObject::openServer(const ConnectionString& cs) {
+    m_onServer = true;
     auto value = [&cs](const char* key) {
         const std::string* v = cs.find(key);
         return v ? *v : std::string();

@@ -64,6 +64,11 @@ public:
     std::string version();
 
     StatementBackend* backend() const { return m_db.get(); }
+    // Put before the names of the program's own tables on this connection (a shared server database).
+    const std::string& tablePrefix() const { return m_tablePrefix; }
+    void setTablePrefix(std::string prefix) { m_tablePrefix = std::move(prefix); }
+    // The last open was of a database server (whether or not it worked).
+    bool onServer() const { return m_onServer; }
     // The SQLite handle when the connection is open on an SQLite file, else null.
     sqlite3* db() const { return m_db ? m_db->sqliteHandle() : nullptr; }
     // The engine's result code of the last open that failed (0 after one that worked, or on a server).
@@ -77,6 +82,8 @@ private:
     bool runPlain(const std::string& sql);
 
     std::unique_ptr<StatementBackend> m_db;
+    std::string m_tablePrefix;
+    bool m_onServer = false;
     std::string m_connectionString;
     std::string m_provider = "MSDASQL.1";
     int m_cursorLocation = kUseServer;

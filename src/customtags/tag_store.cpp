@@ -12,10 +12,72 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE tag (id INTEGER PRIMARY KEY AUTOINCREMENT, 标签名字 TEXT, 标签内容 TEXT);";
 
-// Trimming of the same two spaces as text::trimSpaces, inside the database.
-constexpr const char* kTrimmedName = "trim(标签名字, ' 　')";
+// A LIKE pattern (escape character '!') matching every text that contains `text`.
+std::string containing(std::string_view text) {
+    std::string r = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '!') r += '!';
+        r += c;
+    }
+    return r + "%";
+}
 
 }  // namespace
+
+std::string tagTable(DbConnection& connection) {
+    const ConnectionHandle c = connection.handle();
+    return "`" + (c ? c->tablePrefix() : std::string()) + "tag`";
+}
+
+bool isTablePrefix(std::string_view prefix) {
+    if (prefix.size() > 40) return false;
+    for (char c : prefix)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+bool ensureTagTable(DbConnection& connection, const std::string& prefix, std::string& error) {
+    if (!isTablePrefix(prefix)) {
+        error = kMsgBadPrefix;
+        return false;
+    }
+    const ConnectionHandle c = connection.handle();
+    if (!c || !connection.isOpen()) {
+        error = connection.lastErrorText();
+        return false;
+    }
+    c->setTablePrefix(prefix);
+    const std::string table = tagTable(connection);
+    if (c->db() == nullptr) {
+        // Binary names without padding: "Head" and "head " are other names than "head", as in the local file.
+        const std::string create =
+            "CREATE TABLE IF NOT EXISTS " + table +
+            " (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, 标签名字 VARCHAR(255) "
+            "CHARACTER SET utf8mb4 COLLATE %s NOT NULL, 标签内容 LONGTEXT CHARACTER SET "
+            "utf8mb4, UNIQUE KEY 标签名字 (标签名字)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
+        auto with = [&](const char* collation) {
+            std::string sql = create;
+            sql.replace(sql.find("%s"), 2, collation);
+            return connection.execute(sql) != nullptr;
+        };
+        // Servers without the no-pad collation (MySQL) have utf8mb4_bin.
+        if (!with("utf8mb4_nopad_bin") && !with("utf8mb4_bin")) {
+            error = "无法创建标签表 " + table + "：" + connection.lastErrorText();
+            return false;
+        }
+    }
+    if (!connection.execute("SELECT id, 标签名字, 标签内容 FROM " + table + " WHERE 1 = 0")) {
+        error = "表 " + table + " 不是标签表：" + connection.lastErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool isDuplicateKey(const std::string& engineText) {
+    return engineText.rfind("Duplicate entry", 0) == 0 ||
+           engineText.find("UNIQUE constraint failed") != std::string::npos;
+}
 
 std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder) {
     return programFolder / "dat" / "tavrin.dat";
@@ -72,6 +134,7 @@ std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::
 
 std::string tagDatabaseFailure(DbConnection& connection, const std::string& engineText) {
     const detail::ConnectionObject* c = connection.handle().get();
+    if (c && c->onServer()) return kMsgServerFailure + engineText;
     if (engineText.rfind("no such table", 0) == 0) return kMsgNoTagTable;
     const int code = !c ? 0 : c->db() ? sqlite3_extended_errcode(c->db()) : c->openFailureCode();
     switch (code & 0xFF) {
@@ -100,7 +163,7 @@ std::vector<TagItem> readTagList(DbConnection& connection, const std::function<v
                                  std::string* error) {
     std::vector<TagItem> items;
     DbRecordset rs;
-    if (!rs.open("select * from tag order by ID Asc", connection, true)) {
+    if (!rs.open("select * from " + tagTable(connection) + " order by ID Asc", connection, true)) {
         if (error) *error = tagDatabaseFailure(connection, rs.lastErrorText());
         return items;
     }
@@ -118,7 +181,8 @@ std::vector<TagItem> readTagList(DbConnection& connection, const std::function<v
 std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id) {
     if (!isTagId(id)) return std::nullopt;
     DbRecordset rs;
-    if (!rs.open("SELECT * FROM tag WHERE id = ?", {std::stoll(id)}, connection)) return std::nullopt;
+    if (!rs.open("SELECT * FROM " + tagTable(connection) + " WHERE id = ?", {std::stoll(id)}, connection))
+        return std::nullopt;
     std::string content = rs.getTextByName("标签内容");
     rs.close();
     return content;
@@ -128,26 +192,33 @@ TagOutcome addTag(DbConnection& connection, const std::string& name, const std::
     TagOutcome out;
     DbRecordset rs;
     const std::string wanted(text::trimSpaces(name));
-    if (!rs.open(std::string("SELECT * FROM tag WHERE ") + kTrimmedName + " = ?", {wanted}, connection)) {
+    // The engines trim differently, so candidates come by LIKE and are compared here.
+    if (!rs.open("SELECT * FROM " + tagTable(connection) + " WHERE 标签名字 LIKE ? ESCAPE '!'",
+                 {Variant(containing(wanted))}, connection)) {
         out.message = tagDatabaseFailure(connection, rs.lastErrorText());
         return out;
     }
-    // No match reads as "", so a blank name counts as taken as well.
-    const std::string found(text::trimSpaces(rs.getTextByName("标签名字")));
+    bool taken = wanted.empty();  // a blank name is refused as well
+    for (int i = rs.recordCount(); i > 0 && !taken; --i, rs.moveNext())
+        taken = text::trimSpaces(rs.getTextByName("标签名字")) == wanted;
     rs.close();
-    if (found == wanted) {
+    if (taken) {
         out.message = kMsgDuplicate;
         out.focusName = true;
         return out;
     }
     // The new row needs the table's columns, not its rows.
-    bool ok = rs.open("SELECT * FROM tag WHERE 0", connection, true) && rs.addNew() &&
-              rs.setFieldByName("标签名字", Variant(name)) &&
+    bool ok = rs.open("SELECT * FROM " + tagTable(connection) + " WHERE 1 = 0", connection, true) &&
+              rs.addNew() && rs.setFieldByName("标签名字", Variant(name)) &&
               rs.setFieldByName("标签内容", Variant(content)) && rs.update();
     if (ok) {
         out.stored = true;
         out.newId = rs.getFieldByName("id").toInt();
         out.message = kMsgAdded;
+    } else if (isDuplicateKey(rs.lastErrorText())) {
+        // Someone else added the name in the meantime: the table's unique index decided.
+        out.message = kMsgDuplicate;
+        out.focusName = true;
     } else {
         out.message = kMsgAddFailed + rs.lastErrorText();
     }
@@ -167,7 +238,7 @@ TagOutcome changeTag(DbConnection& connection, const std::string& id, const std:
     }
     const Variant key(std::stoll(id));
     DbRecordset rs;
-    if (!rs.open("SELECT * FROM tag WHERE id = ?", {key}, connection)) {
+    if (!rs.open("SELECT * FROM " + tagTable(connection) + " WHERE id = ?", {key}, connection)) {
         out.message = tagDatabaseFailure(connection, rs.lastErrorText());
         return out;
     }
@@ -177,7 +248,8 @@ TagOutcome changeTag(DbConnection& connection, const std::string& id, const std:
     if (exists && content == stored) return out;
     std::int64_t affected = 0;
     RecordsetHandle result =
-        connection.execute("UPDATE tag SET 标签内容 = ? WHERE id = ?", {Variant(content), key}, &affected);
+        connection.execute("UPDATE " + tagTable(connection) + " SET 标签内容 = ? WHERE id = ?",
+                           {Variant(content), key}, &affected);
     // A statement that found no row (the tag was deleted meanwhile) saved nothing.
     if (result && affected > 0) {
         out.stored = true;
@@ -197,9 +269,10 @@ TagOutcome deleteTag(DbConnection& connection, const std::string& id, const std:
         return out;
     }
     std::int64_t affected = 0;
-    RecordsetHandle result =
-        isTagId(id) ? connection.execute("DELETE FROM tag WHERE id = ?", {Variant(std::stoll(id))}, &affected)
-                    : nullptr;
+    RecordsetHandle result = isTagId(id)
+                                 ? connection.execute("DELETE FROM " + tagTable(connection) + " WHERE id = ?",
+                                                      {Variant(std::stoll(id))}, &affected)
+                                 : nullptr;
     if (result && affected > 0) {
         out.stored = true;
         out.message = "成功删除：" + shownName + "！";

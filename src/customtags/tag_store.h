@@ -28,6 +28,8 @@ inline constexpr const char* kMsgNoTagTable = "标签数据库中没有标签表
 inline constexpr const char* kMsgLocked = "标签数据库正被其他程序使用（已锁定），请稍后再试！";
 inline constexpr const char* kMsgReadOnly = "标签数据库是只读的，不能写入！";
 inline constexpr const char* kMsgCannotOpen = "无法打开标签数据库：";
+inline constexpr const char* kMsgServerFailure = "标签库服务器出错：";
+inline constexpr const char* kMsgBadPrefix = "表前缀只能由字母、数字和下划线组成";
 
 // dat/tavrin.dat under the program folder.
 std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder);
@@ -51,6 +53,20 @@ std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::
 // What the last failed call on `connection` means for the user: the tag table missing, the file locked,
 // read-only, not openable, or damaged. `engineText` is the engine's error text of that call.
 std::string tagDatabaseFailure(DbConnection& connection, const std::string& engineText);
+
+// A table prefix the program accepts: letters, digits and '_' only (it becomes part of SQL names).
+bool isTablePrefix(std::string_view prefix);
+
+// On a server: creates the table `<prefix>tag` when it is missing (id, unique 标签名字, 标签内容, utf8mb4)
+// and never touches another table. On either engine: checks that the table is a tag table and makes the
+// tag operations on `connection` use it. False with `error` when not.
+bool ensureTagTable(DbConnection& connection, const std::string& prefix, std::string& error);
+
+// The tag table of `connection`, quoted for SQL: `tag` in the local file, `<prefix>tag` on a server.
+std::string tagTable(DbConnection& connection);
+
+// Whether an engine's error text says a unique index refused a row.
+bool isDuplicateKey(const std::string& engineText);
 
 struct TagItem {
     std::int64_t id = 0;

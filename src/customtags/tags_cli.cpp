@@ -41,7 +41,9 @@ std::optional<std::string> contentByName(DbConnection& connection, const std::st
 
 std::string nameById(DbConnection& connection, const std::string& id) {
     DbRecordset rs;
-    if (!isTagId(id) || !rs.open("SELECT * FROM tag WHERE id = ?", {std::stoll(id)}, connection)) return {};
+    if (!isTagId(id) ||
+        !rs.open("SELECT * FROM " + tagTable(connection) + " WHERE id = ?", {std::stoll(id)}, connection))
+        return {};
     std::string name = rs.getTextByName("标签名字");
     rs.close();
     return name;

@@ -4,15 +4,59 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "customtags/db_connection.h"
 #include "customtags/db_recordset.h"
 #include "customtags/tag_store.h"
+#include "support/mariadb_server.h"
 
 using namespace tavrin::customtags;
 namespace fs = std::filesystem;
+using tavrin::testsupport::MariaDbServer;
 
 namespace {
+
+// One server for the whole binary, on a Unix socket and a loopback TCP port.
+MariaDbServer& server() {
+    static std::unique_ptr<MariaDbServer> s = [] {
+        std::string error;
+        auto started = MariaDbServer::start({.tcp = true}, &error);
+        if (!started) ADD_FAILURE() << error;
+        return started;
+    }();
+    if (!s) std::abort();
+    return *s;
+}
+
+enum class Engine { Sqlite, ServerSocket, ServerTcp };
+
+std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
+    switch (info.param) {
+        case Engine::Sqlite:
+            return "Sqlite";
+        case Engine::ServerSocket:
+            return "ServerSocket";
+        case Engine::ServerTcp:
+            return "ServerTcp";
+    }
+    return "";
+}
+
+// A fresh database on the test server holding an empty tag table; opens `db` on it.
+::testing::AssertionResult openServerDatabase(DbConnection& db, bool viaTcp, const std::string& prefix = {}) {
+    static int counter = 0;
+    const std::string name = "t" + std::to_string(++counter);
+    std::string error;
+    if (!server().createDatabase(name, "utf8mb4", &error)) return ::testing::AssertionFailure() << error;
+    const bool opened =
+        viaTcp ? db.openMySql("127.0.0.1", name, "root", "", std::to_string(server().tcpPort()), "8.0")
+               : db.open("Driver={MariaDB ODBC 3.1 Driver};SERVER=localhost;SOCKET=" +
+                         server().socketPath().string() + ";UID=root;PWD=;DATABASE=" + name);
+    if (!opened) return ::testing::AssertionFailure() << db.lastErrorText();
+    if (!ensureTagTable(db, prefix, error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -24,17 +68,29 @@ void writeFile(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-class DbTest : public ::testing::Test {
+class DbTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("tavrin_db_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        m_dir = fs::temp_directory_path() / ("tavrin_db_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_file = m_dir / "tavrin.dat";
         writeFile(m_file, emptyTagDatabaseBytes());
-        ASSERT_TRUE(m_db.openAccess(m_file.string())) << m_db.lastErrorText();
+        if (engine() == Engine::Sqlite) {
+            ASSERT_TRUE(m_db.openAccess(m_file.string())) << m_db.lastErrorText();
+        } else {
+            ASSERT_TRUE(openServerDatabase(m_db, engine() == Engine::ServerTcp));
+        }
     }
+    Engine engine() const {
+        // The plain fixture below runs on SQLite alone.
+        return ::testing::UnitTest::GetInstance()->current_test_info()->value_param() ? GetParam()
+                                                                                      : Engine::Sqlite;
+    }
+    bool onServer() const { return engine() != Engine::Sqlite; }
     void TearDown() override {
         m_db.close();
         fs::remove_all(m_dir);
@@ -60,7 +116,7 @@ protected:
     DbConnection m_db;
 };
 
-TEST_F(DbTest, OpenTableReadsEveryRowAndWalksToTheEnd) {
+TEST_P(DbTest, OpenTableReadsEveryRowAndWalksToTheEnd) {
     addRows(3);
     DbRecordset rs;
     ASSERT_TRUE(rs.open("tag", m_db, false));
@@ -81,7 +137,7 @@ TEST_F(DbTest, OpenTableReadsEveryRowAndWalksToTheEnd) {
     EXPECT_FALSE(rs.isOpen());
 }
 
-TEST_F(DbTest, ArgumentChecksStoreTheirMessageAndChangeNothing) {
+TEST_P(DbTest, ArgumentChecksStoreTheirMessageAndChangeNothing) {
     addRows(3);
     DbRecordset rs;
     ASSERT_TRUE(rs.open("tag", m_db));
@@ -128,7 +184,7 @@ TEST_F(DbTest, ArgumentChecksStoreTheirMessageAndChangeNothing) {
     EXPECT_EQ(other.lastErrorText(), kNoRecord);
 }
 
-TEST_F(DbTest, TypedGettersGiveTheirDefaultsOnFailure) {
+TEST_P(DbTest, TypedGettersGiveTheirDefaultsOnFailure) {
     addRows(1);
     DbRecordset rs;
     ASSERT_TRUE(rs.open("tag", m_db));
@@ -152,7 +208,7 @@ TEST_F(DbTest, TypedGettersGiveTheirDefaultsOnFailure) {
     EXPECT_EQ(none.getNumberByName("id"), 0.0);
 }
 
-TEST_F(DbTest, DeleteOptionZeroDeletesTheCurrentRecord) {
+TEST_P(DbTest, DeleteOptionZeroDeletesTheCurrentRecord) {
     addRows(3);
     DbRecordset rs;
     ASSERT_TRUE(rs.open("tag", m_db));
@@ -170,7 +226,7 @@ TEST_F(DbTest, DeleteOptionZeroDeletesTheCurrentRecord) {
     EXPECT_EQ(check.getIntByName("id"), 3);
 }
 
-TEST_F(DbTest, MoveFindSortFilterAndPages) {
+TEST_P(DbTest, MoveFindSortFilterAndPages) {
     addRows(25);
     DbRecordset rs;
     ASSERT_TRUE(rs.open("tag", m_db));
@@ -224,10 +280,13 @@ TEST_F(DbTest, MoveFindSortFilterAndPages) {
     EXPECT_EQ(filtered.getTextByName("标签名字"), "a7");
 }
 
-TEST_F(DbTest, AddNewEditAndReadBackTypedValues) {
-    ASSERT_NE(m_db.execute(
-                  "CREATE TABLE t (id INTEGER PRIMARY KEY, n TEXT, d DATETIME, b BOOLEAN, x BLOB, r REAL)"),
-              nullptr)
+TEST_P(DbTest, AddNewEditAndReadBackTypedValues) {
+    ASSERT_NE(
+        m_db.execute(onServer() ? "CREATE TABLE t (id INTEGER PRIMARY KEY AUTO_INCREMENT, n TEXT, d "
+                                  "DATETIME, b BOOLEAN, x BLOB, r REAL)"
+                                : "CREATE TABLE t (id INTEGER PRIMARY KEY, n TEXT, d DATETIME, b BOOLEAN, "
+                                  "x BLOB, r REAL)"),
+        nullptr)
         << m_db.lastErrorText();
     DbRecordset rs;
     ASSERT_TRUE(rs.open("t", m_db));
@@ -273,7 +332,7 @@ TEST_F(DbTest, AddNewEditAndReadBackTypedValues) {
     EXPECT_FALSE(computed.lastErrorText().empty());
 }
 
-TEST_F(DbTest, ConnectionSettingsAndExecute) {
+TEST_P(DbTest, ConnectionSettingsAndExecute) {
     DbConnection c;
     EXPECT_TRUE(c.setConnectionTimeout(2500));
     EXPECT_EQ(c.connectionTimeout(), 2000);
@@ -313,7 +372,14 @@ TEST_F(DbTest, ConnectionSettingsAndExecute) {
     EXPECT_FALSE(m_db.commitTrans());  // none open
 }
 
-TEST_F(DbTest, OpenersOfOtherProvidersFailClearly) {
+INSTANTIATE_TEST_SUITE_P(Engines, DbTest,
+                         ::testing::Values(Engine::Sqlite, Engine::ServerSocket, Engine::ServerTcp),
+                         engineName);
+
+// What only the local file has: the file itself, its locks, its openers.
+using SqliteDbTest = DbTest;
+
+TEST_F(SqliteDbTest, OpenersOfOtherProvidersFailClearly) {
     DbConnection c;
     struct Case {
         const char* what;
@@ -322,7 +388,6 @@ TEST_F(DbTest, OpenersOfOtherProvidersFailClearly) {
     const Case cases[] = {
         {"excel", [&] { return c.openExcel("/tmp/a.xls"); }},
         {"access 12", [&] { return c.openAccess12(m_file.string()); }},
-        {"mysql", [&] { return c.openMySql("127.0.0.1", "db", "u", "p", "3306", "5.1"); }},
         {"sql server", [&] { return c.openSqlServer("", "db"); }},
         {"password", [&] { return c.openAccess(m_file.string(), "secret"); }},
         {"missing file", [&] { return c.openAccess((m_dir / "missing.dat").string()); }},
@@ -345,7 +410,7 @@ TEST_F(DbTest, OpenersOfOtherProvidersFailClearly) {
     EXPECT_TRUE(c.close());
 }
 
-TEST_F(DbTest, CopiesShareOneConnection) {
+TEST_P(DbTest, CopiesShareOneConnection) {
     {
         DbConnection copy = m_db;
         EXPECT_TRUE(copy.isOpen());
@@ -356,7 +421,7 @@ TEST_F(DbTest, CopiesShareOneConnection) {
     EXPECT_EQ(countRows(), 1);
 }
 
-TEST_F(DbTest, DamagedLockedAndReadOnlyDatabasesFailWithoutHarm) {
+TEST_F(SqliteDbTest, DamagedLockedAndReadOnlyDatabasesFailWithoutHarm) {
     const std::string damaged = "this is not a database, only some text that fills more than a header....";
     const fs::path bad = m_dir / "bad.dat";
     writeFile(bad, damaged);
@@ -386,7 +451,7 @@ TEST_F(DbTest, DamagedLockedAndReadOnlyDatabasesFailWithoutHarm) {
     EXPECT_EQ(countRows(), 1);
 }
 
-TEST_F(DbTest, WhatUpdateCommittedSurvivesACrash) {
+TEST_F(SqliteDbTest, WhatUpdateCommittedSurvivesACrash) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -404,6 +469,128 @@ TEST_F(DbTest, WhatUpdateCommittedSurvivesACrash) {
     DbConnection fresh;
     ASSERT_TRUE(fresh.openAccess(m_file.string()));
     EXPECT_EQ(readTagContent(fresh, "1"), std::optional<std::string>("changed"));
+}
+
+}  // namespace
+
+namespace {
+
+// What only a server has: other users at the same time, TLS, lost connections.
+class ServerDbTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(openServerDatabase(m_db, false, "tavrin_")); }
+    std::string database() { return m_db.handle() ? currentDatabase(m_db) : ""; }
+    static std::string currentDatabase(DbConnection& db) {
+        DbRecordset rs;
+        rs.open("SELECT DATABASE() AS d", db, true);
+        return rs.getTextByName("d");
+    }
+    DbConnection m_db;
+};
+
+TEST_F(ServerDbTest, TwoProgramsAddingTheSameNameAtOnceStoreExactlyOneRow) {
+    const std::string db = database();
+    std::vector<DbConnection> others(2);
+    for (DbConnection& c : others) {
+        ASSERT_TRUE(c.openMySql("127.0.0.1", db, "root", "", std::to_string(server().tcpPort()), "8.0"))
+            << c.lastErrorText();
+        std::string error;
+        ASSERT_TRUE(ensureTagTable(c, "tavrin_", error)) << error;
+    }
+    for (int round = 0; round < 5; ++round) {
+        const std::string name = "同名" + std::to_string(round);
+        std::vector<TagOutcome> outcomes(2);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back(
+                [&, i] { outcomes[i] = addTag(others[i], name, "内容" + std::to_string(i)); });
+        for (auto& t : threads) t.join();
+        EXPECT_NE(outcomes[0].stored, outcomes[1].stored) << name;
+        for (const TagOutcome& o : outcomes)
+            if (!o.stored) EXPECT_EQ(o.message, kMsgDuplicate);
+    }
+    EXPECT_EQ(readTagList(m_db).size(), 5u);
+
+    // A tag that another user deleted meanwhile: change and delete say they failed.
+    const TagOutcome added = addTag(m_db, "gone", "x");
+    ASSERT_TRUE(added.stored);
+    const std::string id = std::to_string(added.newId);
+    ASSERT_TRUE(deleteTag(others[0], id, "gone").stored);
+    EXPECT_EQ(changeTag(m_db, id, "y").message, kMsgChangeFailed);
+    EXPECT_EQ(deleteTag(m_db, id, "gone").message, "删除：gone 失败！");
+}
+
+TEST_F(ServerDbTest, ALostConnectionIsReportedAndTheNextOperationReconnects) {
+    ASSERT_TRUE(addTag(m_db, "a", "1").stored);
+    DbRecordset id;
+    ASSERT_TRUE(id.open("SELECT CONNECTION_ID() AS n", m_db, true));
+    std::string error;
+    auto admin = server().connect({}, &error);
+    ASSERT_TRUE(admin) << error;
+    ASSERT_TRUE(admin->execute("KILL " + std::to_string(id.getIntByName("n")))) << admin->lastError();
+
+    const TagOutcome failed = addTag(m_db, "b", "2");
+    EXPECT_FALSE(failed.stored);
+    EXPECT_TRUE(readTagList(m_db).size() == 1u || failed.message == kMsgDamaged);
+    // Whichever call met the dead connection said so; now everything works again.
+    ASSERT_TRUE(addTag(m_db, "c", "3").stored);
+    EXPECT_EQ(readTagList(m_db).size(), 2u);
+
+    DbConnection lost;
+    ASSERT_TRUE(
+        lost.openMySql("127.0.0.1", database(), "root", "", std::to_string(server().tcpPort()), "8.0"));
+    DbRecordset other;
+    ASSERT_TRUE(other.open("SELECT CONNECTION_ID() AS n", lost, true));
+    ASSERT_TRUE(admin->execute("KILL " + std::to_string(other.getIntByName("n"))));
+    EXPECT_EQ(lost.execute("SELECT 1"), nullptr);
+    EXPECT_NE(lost.lastErrorText().find("连接已断开"), std::string::npos) << lost.lastErrorText();
+    EXPECT_NE(lost.execute("SELECT 1"), nullptr) << lost.lastErrorText();
+}
+
+TEST_F(ServerDbTest, ServerSettingsAreCheckedBeforeAnythingIsWritten) {
+    const std::string port = std::to_string(server().tcpPort());
+    const std::string db = database();
+    struct Case {
+        const char* what;
+        std::string connection;
+        const char* says;
+    };
+    const Case cases[] = {
+        // The test server offers no TLS: a setting that requires it must not fall back to plain text.
+        {"tls required",
+         "Driver=MySQL ODBC 8.0 Driver;SERVER=127.0.0.1;UID=root;PWD=;DATABASE=" + db + ";PORT=" + port +
+             ";SSLMODE=REQUIRED",
+         "TLS"},
+        {"wrong password",
+         "Driver=MySQL ODBC 8.0 Driver;SERVER=127.0.0.1;UID=root;PWD=nope;DATABASE=" + db + ";PORT=" + port,
+         "Access denied"},
+        {"bad port", "Driver=MySQL ODBC 8.0 Driver;SERVER=127.0.0.1;UID=root;PWD=;DATABASE=x;PORT=70000",
+         "端口"},
+        {"no database", "Driver=MySQL ODBC 8.0 Driver;SERVER=127.0.0.1;UID=root;PWD=;PORT=" + port,
+         "DATABASE"},
+    };
+    for (const Case& c : cases) {
+        DbConnection conn;
+        EXPECT_FALSE(conn.open(c.connection)) << c.what;
+        EXPECT_NE(conn.lastErrorText().find(c.says), std::string::npos)
+            << c.what << ": " << conn.lastErrorText();
+        EXPECT_FALSE(conn.isOpen()) << c.what;
+    }
+
+    std::string error;
+    for (const char* bad : {"a-b", "x;drop", "tab le", "`", "前缀"}) {
+        EXPECT_FALSE(ensureTagTable(m_db, bad, error)) << bad;
+        EXPECT_EQ(error, kMsgBadPrefix);
+    }
+    // Other tables of the database are left alone; a table of the name that is not a tag table is refused.
+    ASSERT_NE(m_db.execute("CREATE TABLE dede_archives (id INT PRIMARY KEY, title TEXT)"), nullptr);
+    ASSERT_NE(m_db.execute("CREATE TABLE other_tag (x INT)"), nullptr);
+    EXPECT_FALSE(ensureTagTable(m_db, "other_", error));
+    EXPECT_NE(error.find("不是标签表"), std::string::npos) << error;
+    ASSERT_TRUE(ensureTagTable(m_db, "dede_", error)) << error;
+    DbRecordset tables;
+    ASSERT_TRUE(tables.open("SHOW TABLES", m_db, true));
+    EXPECT_EQ(tables.recordCount(), 4);  // dede_archives, dede_tag, other_tag, tavrin_tag
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ public:
             disconnect();
             return false;
         }
-        if (m_address.requireTls && !mysql_get_ssl_cipher(m_mysql)) {
+        // A Unix socket never leaves this machine, so only a network connection must be encrypted.
+        if (m_address.requireTls && !viaSocket && !mysql_get_ssl_cipher(m_mysql)) {
             error = "数据库服务器没有使用加密连接（TLS），设置要求加密，连接已放弃";
             disconnect();
             return false;

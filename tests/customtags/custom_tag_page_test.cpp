@@ -1,21 +1,33 @@
 #include "customtags/qt/custom_tag_page.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
+#include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
+#include "support/mariadb_server.h"
 #include "ui/recording_platform.h"
 
 using namespace tavrin;
 using namespace tavrin::customtags;
 
+// Runs once on the local file and once on a MariaDB server of its own.
 class CustomTagPageTest : public QObject {
     Q_OBJECT
 
+public:
+    explicit CustomTagPageTest(bool onServer) : m_onServer(onServer) {}
+
 private:
+    bool m_onServer;
+    std::unique_ptr<testsupport::MariaDbServer> m_server;
+    int m_databases = 0;
+
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QWidget> m_root;
@@ -41,8 +53,28 @@ private:
     std::filesystem::path dbFile() { return tagDatabasePath(m_folder->path().toStdString()); }
 
 private slots:
+    void initTestCase() {
+        if (!m_onServer) return;
+        std::string error;
+        m_server = testsupport::MariaDbServer::start({}, &error);
+        QVERIFY2(m_server, error.c_str());
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
+        if (m_onServer) {
+            // A fresh database for each test, named in the program folder's settings.
+            const std::string name = "page" + std::to_string(++m_databases);
+            std::string error;
+            QVERIFY2(m_server->createDatabase(name, "utf8mb4", &error), error.c_str());
+            TagLibrarySettings s;
+            s.onServer = true;
+            s.socket = m_server->socketPath().string();
+            s.database = name;
+            s.user = testsupport::MariaDbServer::user();
+            QCOMPARE(saveTagLibrarySettings(m_folder->path().toStdString(), s), std::string());
+        }
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
@@ -71,7 +103,7 @@ private slots:
         QCOMPARE(f().text("增加自定义标签"), std::string("增加标签"));
         QVERIFY(!std::filesystem::exists(dbFile()));
         showToolsPage();
-        QVERIFY(std::filesystem::exists(dbFile()));
+        QCOMPARE(std::filesystem::exists(dbFile()), !m_onServer);
         QCOMPARE(f().count("调用自定义标签"), 0);
         QVERIFY(m_platform->messages.empty());
     }
@@ -134,7 +166,30 @@ private slots:
         QCOMPARE(items("标签id"), (std::vector<std::string>{"2", "3"}));
     }
 
+    void aColleaguesTagAppearsOnRefresh() {
+        showToolsPage();
+        add("mine", "1");
+        // Another program adds a tag to the same library.
+        DbConnection other;
+        QCOMPARE(openTagLibrary(other, m_folder->path().toStdString(), emptyTagDatabaseBytes), std::string());
+        QVERIFY(addTag(other, "theirs", "2").stored);
+        QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"mine"});
+        auto* refresh = f().as<QComboBox>("调用自定义标签")->findChild<QAction*>("刷新标签列表");
+        QVERIFY(refresh);
+        QCOMPARE(f().as<QComboBox>("调用自定义标签")->contextMenuPolicy(), Qt::ActionsContextMenu);
+        refresh->trigger();
+        QCOMPARE(items("调用自定义标签"), (std::vector<std::string>{"mine", "theirs"}));
+        // Showing the page again reads the lists again too.
+        QVERIFY(deleteTag(other, "1", "mine").stored);
+        showToolsPage();
+        QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"theirs"});
+        // The same name added by both: the library keeps one and the page says so.
+        add("theirs", "x");
+        QCOMPARE(lastMessage(), std::string(kMsgDuplicate));
+    }
+
     void nothingPickedAndDamagedDatabase() {
+        if (m_onServer) QSKIP("the local file only");
         showToolsPage();
         f().click("修改自定义标签");
         QCOMPARE(lastMessage(), std::string(kMsgNothingPicked));
@@ -159,5 +214,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(CustomTagPageTest)
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    CustomTagPageTest local(false), server(true);
+    return QTest::qExec(&local, argc, argv) | QTest::qExec(&server, argc, argv);
+}
 #include "custom_tag_page_test.moc"

@@ -1,9 +1,11 @@
 #include "customtags/qt/custom_tag_page.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <memory>
 
+#include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
 
 namespace tavrin::customtags {
@@ -36,13 +38,24 @@ ui::Layout pageLayout(const std::string& page) {
 
 class CustomTagPage {
 public:
-    CustomTagPage(ui::Form& form, ui::Platform& platform, std::filesystem::path file,
+    CustomTagPage(ui::Form& form, ui::Platform& platform, std::filesystem::path programFolder,
                   std::function<std::string()> databaseEntry)
-        : m_form(form), m_platform(platform), m_file(std::move(file)), m_entry(std::move(databaseEntry)) {}
+        : m_form(form),
+          m_platform(platform),
+          m_folder(std::move(programFolder)),
+          m_entry(std::move(databaseEntry)) {}
 
+    // Showing the page opens the library (the local file or the server) when it is not open and reads the
+    // lists again, so tags that others added meanwhile appear.
     void prepare() {
-        prepareTagDatabase(m_db, m_file, m_entry);
+        m_openFailure = openTagLibrary(m_db, m_folder, m_entry);
         refreshTagLists();
+    }
+
+    // The refresh the user asks for: as showing the page, and it says when the library cannot be reached.
+    void refreshOnRequest() {
+        prepare();
+        if (!m_openFailure.empty()) m_platform.showMessage("", m_openFailure);
     }
 
     void closeConnection() { m_db.close(); }
@@ -109,8 +122,9 @@ private:
 
     ui::Form& m_form;
     ui::Platform& m_platform;
-    std::filesystem::path m_file;
+    std::filesystem::path m_folder;
     std::function<std::string()> m_entry;
+    std::string m_openFailure;
     DbConnection m_db;
     std::string m_rememberedId;    // the tag last picked in the name list; change and delete act on it
     std::string m_rememberedName;  // its name, for the messages
@@ -127,8 +141,16 @@ void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> d
     f.as<QLabel>("自定义标签提示")->setStyleSheet(QStringLiteral("color: #777;"));
     f.as<QLabel>("自定义标签提示")->setWordWrap(true);
 
-    auto page = std::make_shared<CustomTagPage>(f, ctx.platform, tagDatabasePath(ctx.programFolder),
-                                                std::move(databaseEntry));
+    auto page = std::make_shared<CustomTagPage>(f, ctx.platform, ctx.programFolder, std::move(databaseEntry));
+    // A colleague's new tag on a shared library appears on request, without leaving the page.
+    for (const char* list : {kNameList, kIdList}) {
+        auto* combo = f.as<QComboBox>(list);
+        auto* refresh = new QAction(QStringLiteral("刷新标签列表(&R)"), combo);
+        refresh->setObjectName(QStringLiteral("刷新标签列表"));
+        QObject::connect(refresh, &QAction::triggered, combo, [page] { page->refreshOnRequest(); });
+        combo->addAction(refresh);
+        combo->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
     f.onItemSelected(kNameList, [page](int index) { page->recall(index); });
     f.onClicked("增加自定义标签", [page] { page->add(); });
     f.onClicked("修改自定义标签", [page] { page->change(); });

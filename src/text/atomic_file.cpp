@@ -180,6 +180,15 @@ bool AtomicFile::write(std::string_view bytes) {
             continue;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        m_written += static_cast<std::uint64_t>(n);
+    }
+    // A large file starts going to disk while the rest is still being written, so the flush at commit has
+    // little left to wait for. Only a hint: commit's fsync still decides.
+    constexpr std::uint64_t kQueueStep = 8u << 20;
+    if (m_error.empty() && !m_direct && m_written - m_queued >= kQueueStep) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_queued), static_cast<off_t>(m_written - m_queued),
+                          SYNC_FILE_RANGE_WRITE);
+        m_queued = m_written;
     }
     return m_error.empty();
 }

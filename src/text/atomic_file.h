@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ private:
     bool m_anonymous = false;  // the temporary file has no name yet
     bool m_createNew = false;
     bool m_committed = false;
+    std::uint64_t m_written = 0, m_queued = 0;  // bytes written; bytes handed to the disk before commit
     std::string m_error;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +52,22 @@ char32_t validCharacterAt(std::string_view text, std::size_t pos) {
 
 namespace {
 
+// The first position in [pos, stop) holding `lower` (a lower-case letter) in either case, or `stop`.
+std::size_t findLetter(std::string_view text, std::size_t pos, std::size_t stop, char lower) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(lower);
+    while (stop - pos >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        // Setting bit 5 folds the upper-case letter onto the lower-case one; a zero byte marks a match.
+        const std::uint64_t x = (word | kOnes * 0x20) ^ pattern;
+        if ((x - kOnes) & ~x & kOnes * 0x80) break;
+        pos += 8;
+    }
+    while (pos < stop && (text[pos] | 0x20) != lower) ++pos;
+    return pos;
+}
+
 // Replaces in text[0, n) and appends the result to `out`. Without `last`, it stops where a pattern could
 // still run on into the next piece (always at a character start) and returns how far it got.
 std::size_t replaceInto(std::string_view text, std::initializer_list<AsciiReplacement> replacements,
@@ -59,8 +76,16 @@ std::size_t replaceInto(std::string_view text, std::initializer_list<AsciiReplac
     for (const AsciiReplacement& r : replacements) longest = std::max(longest, r.from.size());
     const std::size_t n = text.size();
     const std::size_t stop = last ? n : (n >= longest ? n - longest + 1 : 0);
+    // In UTF-8 every ASCII byte is a character, so with one first letter the search can skip ahead to it.
+    char first = replacements.begin()->from[0];
+    for (const AsciiReplacement& r : replacements)
+        if (r.from[0] != first) first = 0;
     std::size_t done = 0, pos = 0;
     while (pos < stop) {
+        if (!gbText && first) {
+            pos = findLetter(text, pos, stop, first);
+            if (pos >= stop) break;
+        }
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x80) {
             pos += gbText ? text::gbCharLength(text, pos) : 1;

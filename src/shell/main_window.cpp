@@ -36,6 +36,7 @@
 #include "shell/qt/pictures.h"
 #include "shell/qt/shadow.h"
 #include "shell/qt/ticker.h"
+#include "shell/settings_window.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_pages.h"
 #include "text/codec.h"
@@ -215,8 +216,8 @@ void MainWindow::buildFrame() {
     f.widget("logo")->setFocusPolicy(Qt::NoFocus);
 
     m_menu = new QMenu(QStringLiteral("菜单"), this);
-    const char* items[] = {"官方网站", "问题反馈", "联系我们", "关于我们"};
-    for (int i = 0; i < 4; ++i)
+    const char* items[] = {"官方网站", "问题反馈", "联系我们", "关于我们", "设置"};
+    for (int i = 0; i < 5; ++i)
         connect(m_menu->addAction(ui::qs(items[i])), &QAction::triggered, this,
                 [this, i] { runMenuItem(i); });
 
@@ -364,6 +365,20 @@ void MainWindow::showAbout(std::array<std::string, 4> addresses) {
     about->open();
 }
 
+SettingsWindow* MainWindow::openSettings() {
+    if (m_settings) {
+        m_settings->raise();
+        m_settings->activateWindow();
+        return m_settings;
+    }
+    auto* settings = new SettingsWindow(
+        m_platform, m_programFolder, [this](const std::filesystem::path& skin) { dropSkin(skin); }, this);
+    settings->setAttribute(Qt::WA_DeleteOnClose);
+    m_settings = settings;
+    settings->open();
+    return settings;
+}
+
 AboutWindow* MainWindow::aboutWindow() const {
     return m_about;
 }
@@ -409,6 +424,9 @@ void MainWindow::runMenuItem(int index) {
             break;
         case 3:
             showAbout({kOfficialSite, kFeedbackAddress, kFeedbackAddress, kFeedbackAddress});
+            break;
+        case 4:
+            openSettings();
             break;
         default:
             break;

@@ -22,6 +22,7 @@ class QMenu;
 namespace tavrin::shell {
 
 class AboutWindow;
+class SettingsWindow;
 class Ticker;
 
 class MainWindow : public QWidget {
@@ -42,7 +43,9 @@ public:
     void addToolsPageStep(std::function<void()> step) { m_toolsPageSteps.push_back(std::move(step)); }
 
     QMenu* menu() const { return m_menu; }
-    void runMenuItem(int index);  // 0 官方网站, 1 问题反馈, 2 联系我们, 3 关于我们
+    void runMenuItem(int index);  // 0 官方网站, 1 问题反馈, 2 联系我们, 3 关于我们, 4 设置
+    // The settings window (one at a time, not waiting for it to close).
+    SettingsWindow* openSettings();
 
     // The closing steps, then the end of the process with exit code 0.
     void closeProgram();
@@ -97,6 +100,7 @@ private:
     std::thread m_skinLoader;
     int m_opacityCounter = 0;
     QPointer<AboutWindow> m_about;
+    QPointer<SettingsWindow> m_settings;
     Ticker* m_ticker = nullptr;
     QWidget* m_top = nullptr;
     QPoint m_dragOffset;

@@ -1,12 +1,15 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "shell/core/settings.h"
 #include "shell/main_window.h"
 #include "shell/qt/image_button.h"
+#include "shell/settings_window.h"
 #include "ui/recording_platform.h"
 
 using namespace tavrin;
@@ -111,6 +114,32 @@ private slots:
         for (QWidget* w : form().widget("bgpage0")->findChildren<QWidget*>())
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window.get()))
                 QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
+    }
+
+    // Lives here beside the other menu and keyboard checks: the fifth menu item.
+    void settingsWindowChecksMasksAndSaves() {
+        const std::filesystem::path folder = m_folder->path().toStdString();
+        m_window->runMenuItem(4);
+        auto* settings = m_window->findChild<shell::SettingsWindow*>();
+        QVERIFY(settings && settings->isVisible());
+        QLineEdit* key = settings->field("lookup.ip-key");
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QCOMPARE(nameOf(key), QStringLiteral("IP查询KEY"));
+
+        key->setText(QStringLiteral("not-hex"));
+        settings->field("update.address")->setText(QStringLiteral("https://upd.example/info"));
+        QVERIFY(!settings->save());
+        QCOMPARE(m_platform->messages.size(), size_t(1));
+        QVERIFY(m_platform->messages[0].text.find("“IP查询KEY”") != std::string::npos);
+        QCOMPARE(settings->focusWidget(), key);
+        const auto* address = shell::findSetting("update.address");
+        QCOMPARE(shell::readSetting(folder, *address), std::string());  // nothing saved
+
+        key->setText(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        QVERIFY(settings->save());
+        QCOMPARE(shell::readSetting(folder, *address), std::string("https://upd.example/info"));
+        QCOMPARE(shell::readSetting(folder, *shell::findSetting("lookup.ip-key")),
+                 std::string("0123456789abcdef0123456789abcdef"));
     }
 };
 

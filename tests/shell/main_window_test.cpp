@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(m_platform->openedUrls[2], feedback);
         QStringList items;
         for (QAction* a : m_window->menu()->actions()) items << a->text();
-        QCOMPARE(items, (QStringList{"官方网站", "问题反馈", "联系我们", "关于我们"}));
+        QCOMPARE(items, (QStringList{"官方网站", "问题反馈", "联系我们", "关于我们", "设置"}));
         QCOMPARE(m_window->menu()->title(), QString("菜单"));
     }
 

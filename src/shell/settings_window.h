@@ -1,0 +1,38 @@
+#pragma once
+// The settings window (menu "菜单" > "设置"): look-up hosts and keys, the update-information address, the
+// release public key and the skin picture, saved to the same INI files that tavrin-cli config writes.
+
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+
+#include "ui/platform.h"
+
+class QLineEdit;
+
+namespace tavrin::shell {
+
+class SettingsWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `applySkin` shows a newly chosen skin picture at once.
+    SettingsWindow(ui::Platform& platform, std::filesystem::path programFolder,
+                   std::function<void(const std::filesystem::path&)> applySkin, QWidget* parent = nullptr);
+
+    QLineEdit* field(const char* name) const;
+    // Checks every field; the first refused one is named in a message and gets the focus, nothing is saved.
+    // Otherwise saves the changed values and closes. Returns whether it saved.
+    bool save();
+
+private:
+    ui::Platform& m_platform;
+    std::filesystem::path m_programFolder;
+    std::function<void(const std::filesystem::path&)> m_applySkin;
+};
+
+// The settings the window shows, in order (tavrin-cli's key names).
+inline constexpr const char* kWindowSettings[] = {"lookup.ip-host",    "lookup.weight-host", "lookup.ip-key",
+                                                  "lookup.weight-key", "lookup.scan-key",    "update.address",
+                                                  "update.public-key", "skin.picture"};
+
+}  // namespace tavrin::shell

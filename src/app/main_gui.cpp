@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     tavrin::shell::MainWindow window(platform, folder);
     platform.setOwner(&window);
     window.show();
+    tavrin::shell::placeOnScreen(window);
     // The window is up: the update check starts on its own thread.
     tavrin::update::UpdateCheck check(window, platform,
                                       {folder, app.applicationFilePath().toStdString(), {}, [&platform] {

@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
+#include <QWidget>
+#include <algorithm>
 #include <string_view>
 
 #include "shell/branding.h"
@@ -34,6 +37,23 @@ bool loadQtTranslations(QApplication& app) {
         return QApplication::installTranslator(translator);
     delete translator;
     return false;
+}
+
+QPoint placeOnScreen(const QRect& window, const QRect& screen) {
+    // Too wide: the right end stays on screen, with the window buttons; too tall: the top strip does.
+    const int x = window.width() > screen.width()
+                      ? screen.right() - window.width() + 1
+                      : std::clamp(window.x(), screen.left(), screen.right() - window.width() + 1);
+    const int y = window.height() > screen.height()
+                      ? screen.top()
+                      : std::clamp(window.y(), screen.top(), screen.bottom() - window.height() + 1);
+    return {x, y};
+}
+
+void placeOnScreen(QWidget& window) {
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    window.move(placeOnScreen(window.frameGeometry(), screen->availableGeometry()));
 }
 
 void setUpDesktopIdentity(QApplication& app) {

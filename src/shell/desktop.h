@@ -6,6 +6,9 @@
 #include <string>
 
 class QApplication;
+class QPoint;
+class QRect;
+class QWidget;
 
 namespace tavrin::shell {
 
@@ -18,6 +21,11 @@ std::optional<std::string> windowOptionsAnswer(int argc, const char* const* argv
 // Qt's own Chinese texts (file dialogs, standard buttons), from the system's Qt translations. Returns
 // whether they were found.
 bool loadQtTranslations(QApplication& app);
+
+// Where a window goes so that it lies on `screen`; one larger than the screen keeps its top strip and its
+// window buttons (top right) on it.
+QPoint placeOnScreen(const QRect& window, const QRect& screen);
+void placeOnScreen(QWidget& window);
 
 // Application name, version, desktop file name and the icon every window carries.
 void setUpDesktopIdentity(QApplication& app);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "shell/core/settings.h"
+#include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/qt/image_button.h"
 #include "shell/settings_window.h"
@@ -114,6 +115,20 @@ private slots:
         for (QWidget* w : form().widget("bgpage0")->findChildren<QWidget*>())
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window.get()))
                 QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
+    }
+
+    void windowIsPlacedOnTheScreen() {
+        struct Case {
+            QRect window, screen;
+            QPoint expected;
+        } cases[] = {
+            {{100, 50, 805, 521}, {0, 0, 1280, 800}, {100, 50}},    // fits: stays
+            {{900, 600, 805, 521}, {0, 0, 1280, 800}, {475, 279}},  // off the bottom right: pulled in
+            {{-50, -20, 805, 521}, {0, 30, 1280, 770}, {0, 30}},    // under a top panel
+            {{0, 0, 1610, 1042}, {0, 0, 1280, 800}, {-330, 0}},     // scale 2 on a small screen
+            {{0, 0, 1610, 1042}, {1280, 0, 1280, 800}, {950, 0}},   // ... on the second screen
+        };
+        for (const Case& c : cases) QCOMPARE(shell::placeOnScreen(c.window, c.screen), c.expected);
     }
 
     // Lives here beside the other menu and keyboard checks: the fifth menu item.

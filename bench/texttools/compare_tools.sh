@@ -6,7 +6,7 @@
 #   transcode gbk2utf8 on a 100 MB GBK file  vs  iconv -f GB18030 -t UTF-8
 # Real prose: the roff sources of every Simplified Chinese manual page of Debian's manpages-zh, in path order.
 # tavrin-cli flushes its output to disk before renaming it into place; "iconv+sync" does the same for iconv.
-# usage: bench/texttools/compare_tools.sh [PATH/TO/tavrin-cli] [WORKDIR]
+# usage: bench/texttools/compare_tools.sh [PATH/TO/tavrin-cli] [WORKDIR] [words]   (words: only the first two)
 # Needs hyperfine, opencc, manpages-zh and iconv.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,9 +32,18 @@ python3 "$here/agreement.py" chars-s2t.txt ref-s2t.txt "s2t characters" | tee -a
 python3 "$here/agreement.py" words-t2s.txt ref-t2s.txt "t2s words" | tee -a agreement.txt
 python3 "$here/agreement.py" chars-t2s.txt ref-t2s.txt "t2s characters" | tee -a agreement.txt
 
-hyperfine --warmup 1 --runs 5 --export-markdown convert-words.md \
+hyperfine --warmup 1 --runs 5 --export-markdown convert-words.md --export-json convert-words.json \
   -n tavrin-phrases "$cli convert --phrases s2t < prose8.txt > out-tavrin-words.txt" \
   -n opencc "opencc -c s2t.json -i prose8.txt -o out-opencc-words.txt"
+python3 - convert-words.json <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+for name, x in r.items():
+    print(f"{name}: min {x['min']:.3f} s, median {x['median']:.3f} s, max {x['max']:.3f} s")
+t, o = r["tavrin-phrases"], r["opencc"]
+print(f"opencc / tavrin: {o['median'] / t['median']:.1f}x by median, {o['min'] / t['min']:.1f}x by min")
+PY
+[ "${3:-}" = words ] && exit 0
 hyperfine --warmup 1 --runs 5 --export-markdown convert.md \
   -n tavrin "$cli convert s2t < zh50.txt > out-tavrin.txt" \
   -n opencc "opencc -c s2t.json -i zh50.txt -o out-opencc.txt"

@@ -21,9 +21,12 @@ public:
         // In code point order a word shares its path with the word before it as far as their prefixes agree.
         std::vector<std::size_t> order(count);
         for (std::size_t i = 0; i < count; ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [pairs](std::size_t x, std::size_t y) {
+        // The generated tables come sorted; sorting is only for a table that is not.
+        const auto before = [pairs](std::size_t x, std::size_t y) {
             return std::strcmp(pairs[x].from, pairs[y].from) < 0;
-        });
+        };
+        if (!std::is_sorted(order.begin(), order.end(), before))
+            std::sort(order.begin(), order.end(), before);
         struct Edge {
             std::uint32_t parent;
             char32_t c;
@@ -56,17 +59,18 @@ public:
             m_pairs[pairSlot(path[0], path[1]) / 64] |= std::uint64_t{1} << (pairSlot(path[0], path[1]) % 64);
             if (word.size() > m_longest) m_longest = word.size();
         }
-        std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-            return x.parent != y.parent ? x.parent < y.parent : x.c < y.c;
-        });
+        // Words in order add each node's children in code point order, so bucketing the edges by parent
+        // keeps every bucket sorted.
         m_first.assign(m_values.size() + 1, 0);
         for (const Edge& e : edges) ++m_first[e.parent + 1];
         for (std::size_t n = 1; n < m_first.size(); ++n) m_first[n] += m_first[n - 1];
-        m_childChar.reserve(edges.size());
-        m_childNode.reserve(edges.size());
+        m_childChar.resize(edges.size());
+        m_childNode.resize(edges.size());
+        std::vector<std::uint32_t> next(m_first.begin(), m_first.end() - 1);
         for (const Edge& e : edges) {
-            m_childChar.push_back(e.c);
-            m_childNode.push_back(e.child);
+            const std::uint32_t slot = next[e.parent]++;
+            m_childChar[slot] = e.c;
+            m_childNode[slot] = e.child;
             if (e.parent == 0 && e.c < 0x10000) m_rootBmp[e.c] = e.child;
         }
     }

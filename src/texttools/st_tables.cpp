@@ -1,5 +1,7 @@
 #include "texttools/st_tables.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +11,30 @@
 namespace tavrin::texttools {
 
 namespace {
+
+// Writes `c` as UTF-8 at `out` and returns its length.
+std::size_t putUtf8(char32_t c, unsigned char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | c >> 6);
+        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | c >> 18);
+    out[1] = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
 
 // The tables restated on code points, so text is converted without going through GB18030 and back: GB18030
 // maps characters one to one, so replacing a character's code point gives the same text as replacing its
@@ -33,7 +59,19 @@ public:
             else
                 m_wide[a[k]] = b[k];
         }
+        for (char32_t c = 0x800; c < 0x10000; ++c) {
+            const char32_t to = m_bmp[c] ? m_bmp[c] : c;
+            if (to >= 0x10000) continue;
+            unsigned char bytes[4] = {};
+            const std::size_t len = putUtf8(to, bytes);
+            m_threeByte[c] = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                             std::uint32_t{bytes[2]} << 16 | static_cast<std::uint32_t>(len) << 24;
+        }
     }
+
+    // For each character of three UTF-8 bytes: the bytes of what it becomes (itself when unchanged) from
+    // the lowest, and their count in the top byte; 0 when it becomes a four-byte character.
+    std::uint32_t threeByte(char32_t c) const { return m_threeByte[c]; }
 
     char32_t find(char32_t c) const {
         if (c < 0x10000) return m_bmp[c];
@@ -51,6 +89,7 @@ private:
     }
 
     std::vector<char32_t> m_bmp;  // 0: unchanged
+    std::vector<std::uint32_t> m_threeByte = std::vector<std::uint32_t>(0x10000, 0);
     std::unordered_map<char32_t, char32_t> m_wide;
 };
 
@@ -167,27 +206,57 @@ char32_t convertCodePoint(char32_t c, ScriptDirection direction) {
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
                                        std::size_t* badOffset) {
     const CodePointMap& map = codePointMap(direction);
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = begin + utf8.size();
     std::string out;
-    out.reserve(utf8.size());
-    std::size_t done = 0, pos = 0, len = 0;
-    while (pos < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-            ++pos;
+    // A character at most doubles (two bytes of UTF-8 to four); 4 spare bytes for whole-word copies.
+    out.resize(2 * utf8.size() + 4);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const unsigned char* p = begin;
+    while (p < end) {
+        if (*p < 0x80) {
+            // Runs of ASCII eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ull) break;
+                std::memcpy(o, p, 8);
+                o += 8, p += 8;
+            }
+            while (p < end && *p < 0x80) *o++ = *p++;
             continue;
         }
-        const char32_t c = decodeUtf8(utf8, pos, len);
-        if (len == 0) {
-            if (badOffset) *badOffset = pos;
-            return std::nullopt;
+        char32_t c;
+        std::size_t len;
+        // Most Chinese text is three-byte characters from U+1000 on, whose second byte needs no bounds check
+        // (those of 0xE0 and 0xED go the long way).
+        if (*p >= 0xE1 && *p != 0xED && *p <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+            (p[2] & 0xC0) == 0x80) {
+            c = static_cast<char32_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            // Without a branch on whether the character changes: that is next to random in real text.
+            if (const std::uint32_t to = map.threeByte(c)) {
+                o[0] = static_cast<unsigned char>(to), o[1] = static_cast<unsigned char>(to >> 8);
+                o[2] = static_cast<unsigned char>(to >> 16);
+                o += to >> 24, p += 3;
+                continue;
+            }
+            len = 3;
+        } else {
+            c = decodeUtf8(utf8, static_cast<std::size_t>(p - begin), len);
+            if (len == 0) {
+                if (badOffset) *badOffset = static_cast<std::size_t>(p - begin);
+                return std::nullopt;
+            }
         }
         if (const char32_t to = map.find(c)) {
-            out.append(utf8.substr(done, pos - done));
-            appendUtf8(out, to);
-            done = pos + len;
+            o += putUtf8(to, o);
+        } else {
+            std::memcpy(o, p, 4);  // within the spare bytes; only `len` of them count
+            o += len;
         }
-        pos += len;
+        p += len;
     }
-    out.append(utf8.substr(done));
+    out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
     return out;
 }
 

@@ -84,15 +84,20 @@ std::optional<std::string> loadFromSecretService(const TagLibrarySettings& s) {
 
 TagLibrarySettings loadTagLibrarySettings(const fs::path& programFolder) {
     const text::IniFile ini = text::IniFile::load(configFile(programFolder));
+    // An empty value means "not set": the default applies, as everywhere in the settings.
+    auto value = [&ini](const char* key, const char* fallback) {
+        std::string v = ini.value(kSection, key, "");
+        return v.empty() ? std::string(fallback) : v;
+    };
     TagLibrarySettings s;
-    s.onServer = ini.value(kSection, "位置", "本地文件") == "服务器";
-    s.host = ini.value(kSection, "服务器", "");
-    s.port = ini.intValue(kSection, "端口", 3306);
-    s.socket = ini.value(kSection, "套接字", "");
-    s.database = ini.value(kSection, "数据库", "");
-    s.user = ini.value(kSection, "用户", "");
-    s.prefix = ini.value(kSection, "表前缀", "tavrin_");
-    s.requireTls = ini.value(kSection, "要求加密", "是") != "否";
+    s.onServer = value("位置", "本地文件") == "服务器";
+    s.host = value("服务器", "");
+    s.port = std::atoi(value("端口", "3306").c_str());
+    s.socket = value("套接字", "");
+    s.database = value("数据库", "");
+    s.user = value("用户", "");
+    s.prefix = value("表前缀", "tavrin_");
+    s.requireTls = value("要求加密", "是") != "否";
     return s;
 }
 

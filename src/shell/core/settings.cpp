@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "customtags/tag_store.h"
 #include "shell/core/look.h"
 #include "text/ini_file.h"
 
@@ -60,6 +61,16 @@ const std::vector<SettingDef>& settingDefs() {
          "信封密钥"},
         {"update.separator", kDat, "更新", "回复分隔符", "$#$", C::Text, false, "回复分隔符"},
         {"update.interval-marker", kDat, "更新", "间隔标记", "间隔=", C::Text, false, "间隔标记"},
+        // The custom tag library: the local file, or a table on a MySQL/MariaDB server. Its password is kept
+        // by `tavrin-cli tags library server ... --password-stdin`, never here.
+        {"taglibrary.place", kDat, "标签库", "位置", "本地文件", C::LibraryPlace, false, "标签库位置"},
+        {"taglibrary.host", kDat, "标签库", "服务器", "", C::ServerName, false, "标签库服务器"},
+        {"taglibrary.port", kDat, "标签库", "端口", "3306", C::Port, false, "标签库端口"},
+        {"taglibrary.socket", kDat, "标签库", "套接字", "", C::ServerName, false, "标签库套接字"},
+        {"taglibrary.database", kDat, "标签库", "数据库", "", C::ServerName, false, "标签库数据库"},
+        {"taglibrary.user", kDat, "标签库", "用户", "", C::ServerName, false, "标签库用户"},
+        {"taglibrary.prefix", kDat, "标签库", "表前缀", "tavrin_", C::TablePrefix, false, "标签库表前缀"},
+        {"taglibrary.require-tls", kDat, "标签库", "要求加密", "是", C::YesNo, false, "标签库要求加密"},
         {"renamer.auto-preview", kRenamer, "预览选项", "自动预览", "关", C::Text, false, "自动预览"},
         {"renamer.preview-all", kRenamer, "预览选项", "全部预览", "关", C::Text, false, "全部预览"},
         {"renamer.preview-count", kRenamer, "预览选项", "预览数量", "10", C::Number, false, "预览数量"},
@@ -103,6 +114,25 @@ std::string checkSetting(const SettingDef& def, std::string_view value) {
         case SettingCheck::Number:
             for (char c : value)
                 if (c < '0' || c > '9') return field + "必须是数字";
+            break;
+        case SettingCheck::Port: {
+            const bool digits =
+                value.size() <= 5 && value.find_first_not_of("0123456789") == std::string_view::npos;
+            if (!digits || std::stoi(std::string(value)) < 1 || std::stoi(std::string(value)) > 65535)
+                return field + "必须是 1 到 65535 之间的端口号";
+            break;
+        }
+        case SettingCheck::YesNo:
+            if (value != "是" && value != "否") return field + "必须是“是”或“否”";
+            break;
+        case SettingCheck::LibraryPlace:
+            if (value != "本地文件" && value != "服务器") return field + "必须是“本地文件”或“服务器”";
+            break;
+        case SettingCheck::TablePrefix:
+            if (!customtags::isTablePrefix(value)) return field + "只能由字母、数字和下划线组成";
+            break;
+        case SettingCheck::ServerName:
+            if (value.find_first_of(";\"'{}") != std::string_view::npos) return field + "中不能有 ; \" ' { }";
             break;
         case SettingCheck::Text:
             break;

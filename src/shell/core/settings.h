@@ -10,7 +10,19 @@
 
 namespace tavrin::shell {
 
-enum class SettingCheck { Text, HttpAddress, Hex32, Hex64, Picture, Number };
+enum class SettingCheck {
+    Text,
+    HttpAddress,
+    Hex32,
+    Hex64,
+    Picture,
+    Number,
+    Port,
+    YesNo,
+    LibraryPlace,
+    TablePrefix,
+    ServerName
+};
 
 struct SettingDef {
     const char* name;     // tavrin-cli's key, e.g. "lookup.ip-key"

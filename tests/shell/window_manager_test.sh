@@ -31,7 +31,7 @@ cp "$build/src/app/tavrin" "$tmp/prog/"
 state() { xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p'; }
 mapped() { xwininfo -id "$1" | grep -q 'IsViewable'; }
 waitFor() {  # waitFor WINDOW STATE
-  for _ in $(seq 50); do [ "$(state "$1")" = "$2" ] && return 0; sleep 0.1; done
+  for _ in $(seq 150); do [ "$(state "$1")" = "$2" ] && return 0; sleep 0.1; done
   return 1
 }
 clients() { xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' || true; }
@@ -40,11 +40,26 @@ round() {  # round NAME
   env -u QT_QPA_PLATFORM HOME="$tmp/home" "$tmp/prog/tavrin" >/dev/null 2>&1 &
   local app=$!
   pids+=($app)
-  local w
-  w=$(xdotool search --sync --all --pid "$app" --name 'DedeCMS' | head -1)
+  # The main window: the program's managed window that is not kept out of task lists. Polled, since
+  # on a busy machine the window manager may take a while to take it on.
+  local w="" c
+  for _ in $(seq 200); do
+    for c in $(clients); do
+      [ "$(xprop -id "$c" _NET_WM_PID 2>/dev/null | grep -o '[0-9]*$')" = "$app" ] || continue
+      xprop -id "$c" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
+      w=$c
+    done
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  [ -n "$w" ] || fail "$1: no window managed"
   waitFor "$w" Normal || fail "$1: window not shown"
-  sleep 0.5
-  xprop -id "$w" _NET_WM_ICON | head -1 | grep -q 'Icon (' || fail "$1: no window icon"
+  local icon=0
+  for _ in $(seq 100); do
+    xprop -id "$w" _NET_WM_ICON | head -1 | grep -q 'Icon (' && { icon=1; break; }
+    sleep 0.1
+  done
+  [ "$icon" -eq 1 ] || fail "$1: no window icon"
 
   local listed=0 all=0 c
   for c in $(clients); do

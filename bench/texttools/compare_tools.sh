@@ -66,8 +66,8 @@ def times(path):
 def line(label, ours, ref):
     fmt = lambda t: f"min {min(t):.3f} s / median {statistics.median(t):.3f} s / max {max(t):.3f} s"
     print(f"{label}: tavrin-cli {fmt(ours)}; reference {fmt(ref)}; "
-          f"ratio {statistics.median(ref) / statistics.median(ours):.1f}x by median, "
-          f"{min(ref) / min(ours):.1f}x by min")
+          f"ratio {statistics.median(ref) / statistics.median(ours):.2f}x by median, "
+          f"{min(ref) / min(ours):.2f}x by min")
 
 w, c, t = (times(p) for p in sys.argv[1:4])
 line("convert --phrases s2t, 48 MB prose, vs opencc -c s2t.json", w["tavrin-phrases"], w["opencc"])

@@ -251,7 +251,7 @@ std::optional<std::string> convertText(std::string_view utf8, ScriptDirection di
         if (const char32_t to = map.find(c)) {
             o += putUtf8(to, o);
         } else {
-            std::memcpy(o, p, 4);  // within the spare bytes; only `len` of them count
+            std::memcpy(o, p, len);
             o += len;
         }
         p += len;

@@ -131,8 +131,9 @@ std::size_t decodeGb(std::string_view in, std::string& out, Stop& stop) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());
     const auto* const end = begin + in.size();
     const std::size_t start = out.size();
-    // UTF-8 is at most half as long again (two bytes become three); 4 spare bytes for whole-word stores.
-    out.resize(start + in.size() + in.size() / 2 + 4);
+    // At most twice as long: six double-byte codes name characters beyond the BMP, four bytes in UTF-8.
+    // 4 spare bytes for whole-word stores.
+    out.resize(start + 2 * in.size() + 4);
     auto* o = reinterpret_cast<unsigned char*>(out.data()) + start;
     const unsigned char* p = begin;
     while (p < end) {

@@ -84,6 +84,10 @@ TEST(CodecTest, ConvertsTheCodesOfThe2005EditionTheSystemConverterRefuses) {
         EXPECT_EQ(gb18030ToUtf8("a" + c.gb + "b"), "a" + c.utf8 + "b");
         EXPECT_EQ(utf8ToGb18030(c.utf8), c.writtenBack);
     }
+    // Such a double-byte code doubles in UTF-8, past any guess of half as long again.
+    std::string manyWide, manyWideUtf8;
+    for (int i = 0; i < 5000; ++i) manyWide += "\xFE\x51", manyWideUtf8 += "\U00020087";
+    EXPECT_EQ(gb18030ToUtf8(manyWide), manyWideUtf8);
     // The neighbours of the codes read here are still the converter's own.
     EXPECT_EQ(gb18030ToUtf8("\x82\x35\x90\x36\x84\x31\x83\x36"), "\u9FB3\uFE1A");
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "customtags/tag_library.h"
 #include "shell/core/settings.h"
 
 namespace tavrin::shell {
@@ -41,6 +42,9 @@ SettingsWindow::SettingsWindow(ui::Platform& platform, std::filesystem::path pro
             edit->setPlaceholderText(def->check == SettingCheck::Hex32 ? QStringLiteral("32 位十六进制数字")
                                                                        : QStringLiteral("64 位十六进制数字"));
         if (def->check == SettingCheck::HttpAddress) edit->setPlaceholderText(QStringLiteral("https://..."));
+        if (def->check == SettingCheck::LibraryPlace)
+            edit->setPlaceholderText(QStringLiteral("本地文件 或 服务器"));
+        if (def->check == SettingCheck::YesNo) edit->setPlaceholderText(QStringLiteral("是 或 否"));
         if (def->secret) {
             edit->setEchoMode(QLineEdit::Password);
             secrets << edit;
@@ -63,6 +67,15 @@ SettingsWindow::SettingsWindow(ui::Platform& platform, std::filesystem::path pro
             form->addRow(label, edit);
         }
     }
+    auto* password = new QLineEdit(this);
+    password->setObjectName(QString::fromUtf8(kTagLibraryPasswordField));
+    password->setAccessibleName(QString::fromUtf8(kTagLibraryPasswordField));
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QStringLiteral("留空则不修改"));
+    auto* passwordLabel = new QLabel(QString::fromUtf8(kTagLibraryPasswordField) + QStringLiteral(":"), this);
+    passwordLabel->setBuddy(password);
+    form->addRow(passwordLabel, password);
+
     auto* showKeys = new QCheckBox(QStringLiteral("显示密钥"), this);
     showKeys->setObjectName(QStringLiteral("显示密钥"));
     connect(showKeys, &QCheckBox::toggled, this, [secrets](bool on) {
@@ -104,6 +117,18 @@ bool SettingsWindow::save() {
             return false;
         }
         if (def.check == SettingCheck::Picture && !value.empty() && m_applySkin) m_applySkin(value);
+    }
+    // Stored for the server just saved, so the secret store's entry names the right server and user.
+    QLineEdit* password = field(kTagLibraryPasswordField);
+    if (!password->text().isEmpty()) {
+        const std::string error = customtags::storeTagLibraryPassword(
+            m_programFolder, customtags::loadTagLibrarySettings(m_programFolder),
+            password->text().toStdString());
+        if (!error.empty()) {
+            m_platform.showMessage("", error, 255, false);
+            return false;
+        }
+        password->clear();
     }
     accept();
     return true;

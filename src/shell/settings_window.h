@@ -1,6 +1,7 @@
 #pragma once
 // The settings window (menu "菜单" > "设置"): look-up hosts and keys, the update-information address, the
-// release public key and the skin picture, saved to the same INI files that tavrin-cli config writes.
+// release public key, the skin picture and where the tag library lives, saved to the same INI files that
+// tavrin-cli config writes.
 
 #include <QDialog>
 #include <filesystem>
@@ -31,8 +32,12 @@ private:
 };
 
 // The settings the window shows, in order (tavrin-cli's key names).
-inline constexpr const char* kWindowSettings[] = {"lookup.ip-host",    "lookup.weight-host", "lookup.ip-key",
-                                                  "lookup.weight-key", "lookup.scan-key",    "update.address",
-                                                  "update.public-key", "skin.picture"};
+inline constexpr const char* kWindowSettings[] = {
+    "lookup.ip-host",      "lookup.weight-host", "lookup.ip-key",     "lookup.weight-key",
+    "lookup.scan-key",     "update.address",     "update.public-key", "skin.picture",
+    "taglibrary.place",    "taglibrary.host",    "taglibrary.port",   "taglibrary.socket",
+    "taglibrary.database", "taglibrary.user",    "taglibrary.prefix", "taglibrary.require-tls"};
+// The tag library server's password: never in an INI file; kept in the secret store (or a 0600 file) on save.
+inline constexpr const char kTagLibraryPasswordField[] = "标签库密码";
 
 }  // namespace tavrin::shell

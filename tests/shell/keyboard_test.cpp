@@ -1,11 +1,13 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "customtags/tag_library.h"
 #include "shell/core/settings.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
@@ -155,6 +157,37 @@ private slots:
         QCOMPARE(shell::readSetting(folder, *address), std::string("https://upd.example/info"));
         QCOMPARE(shell::readSetting(folder, *shell::findSetting("lookup.ip-key")),
                  std::string("0123456789abcdef0123456789abcdef"));
+    }
+
+    // The tag library's place and server from the same window; its password goes to the secret store or the
+    // 0600 file, never into config.ini.
+    void settingsWindowKeepsTheTagLibraryPasswordOutOfTheIniFile() {
+        const std::filesystem::path folder = m_folder->path().toStdString();
+        m_window->runMenuItem(4);
+        auto* settings = m_window->findChild<shell::SettingsWindow*>();
+        QVERIFY(settings);
+        settings->field("taglibrary.prefix")->setText(QStringLiteral("bad-prefix"));
+        QVERIFY(!settings->save());
+        QVERIFY(m_platform->messages.back().text.find("标签库表前缀") != std::string::npos);
+
+        settings->field("taglibrary.prefix")->setText(QStringLiteral("team_"));
+        settings->field("taglibrary.place")->setText(QStringLiteral("服务器"));
+        settings->field("taglibrary.host")->setText(QStringLiteral("db.example"));
+        settings->field("taglibrary.database")->setText(QStringLiteral("site"));
+        settings->field("taglibrary.user")->setText(QStringLiteral("web"));
+        QLineEdit* password = settings->field(shell::kTagLibraryPasswordField);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        password->setText(QStringLiteral("s3cret-Pa55"));
+        QVERIFY(settings->save());
+
+        const customtags::TagLibrarySettings saved = customtags::loadTagLibrarySettings(folder);
+        QVERIFY(saved.onServer);
+        QCOMPARE(saved.prefix, std::string("team_"));
+        QCOMPARE(customtags::loadTagLibraryPassword(folder, saved), std::string("s3cret-Pa55"));
+        QFile ini(QString::fromStdString((folder / "dat" / "config.ini").string()));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("s3cret-Pa55"));
+        QVERIFY(password->text().isEmpty());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "shell/qt/about_window.h"
 #include "shell/qt/packs.h"
 #include "shell/qt/ticker.h"
+#include "shell/settings_window.h"
 #include "ui/recording_platform.h"
 
 namespace {
@@ -131,5 +132,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 180; ++i) about->tick();  // mid-animation
     settle(150);
     window.screen()->grabWindow(0, 0, 0, 845, 561).save(outDir + QStringLiteral("/about.png"));
+    about->close();
+
+    window.runMenuItem(4);
+    if (auto* settings = window.findChild<tavrin::shell::SettingsWindow*>()) {
+        settings->move(0, 0);
+        settle(150);
+        settings->grab().save(outDir + QStringLiteral("/settings.png"));
+    }
     return 0;
 }

@@ -54,9 +54,11 @@ round() {  # round NAME
   done
   [ -n "$w" ] || fail "$1: no window managed"
   waitFor "$w" Normal || fail "$1: window not shown"
+  # Polled into a file: a reader that stops early would break xprop's pipe and fail the pipeline.
   local icon=0
   for _ in $(seq 100); do
-    xprop -id "$w" _NET_WM_ICON | head -1 | grep -q 'Icon (' && { icon=1; break; }
+    xprop -id "$w" _NET_WM_ICON >"$tmp/icon" 2>/dev/null || true
+    grep -q 'Icon (' "$tmp/icon" && { icon=1; break; }
     sleep 0.1
   done
   [ "$icon" -eq 1 ] || fail "$1: no window icon"

@@ -22,6 +22,9 @@ enum class Stop { None, Invalid, CutOff };
 
 constexpr std::uint32_t kFourByteBmpCount = 39420;
 constexpr std::uint32_t kFourByteBeyondBmpFirst = ((0x90 - 0x81) * 10 * 126) * 10;  // index of 0x90308130
+// Four-byte codes past U+10FFFF name no character. File names use the first 65,536 of them for BMP
+// characters that have no code, so that such a name survives editing as GB18030 and reads back the same.
+constexpr std::uint32_t kNameEscapeFirst = kFourByteBeyondBmpFirst + 0x110000 - 0x10000;
 
 std::uint32_t fourByteIndex(const unsigned char* p) {
     return (((p[0] - 0x81u) * 10 + (p[1] - 0x30u)) * 126 + (p[2] - 0x81u)) * 10 + (p[3] - 0x30u);
@@ -389,22 +392,53 @@ std::size_t gbCharLength(std::string_view bytes, std::size_t pos) {
 }
 
 std::string toGbBytes(std::string_view name) {
-    if (isAscii(name)) return std::string(name);
-    if (isValidUtf8(name)) {
-        // Private-use characters are not given their two-byte codes here: those read back as other
-        // characters, and a name must never change just by being read.
-        std::string gb;
+    if (isAscii(name) || !isValidUtf8(name)) return std::string(name);
+    // Private-use characters are not given their two-byte codes here: those read back as other characters,
+    // and a name must never change just by being read. They, and any other character without a code, take
+    // an escape code instead, which fromGbBytes turns back into the same character.
+    std::string gb;
+    std::string_view rest = name;
+    while (!rest.empty()) {
         Stop stop;
-        if (encodeGb(name, gb, false, stop) == name.size()) return gb;
+        rest.remove_prefix(encodeGb(rest, gb, false, stop));
+        if (rest.empty()) break;
+        const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+        // Valid UTF-8, and everything beyond the BMP has a code: this is a three-byte character.
+        const char32_t cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        unsigned char code[4];
+        putFourByte(kNameEscapeFirst + cp, code);
+        gb.append(reinterpret_cast<const char*>(code), 4);
+        rest.remove_prefix(3);
     }
-    return std::string(name);
+    return gb;
 }
 
 std::string fromGbBytes(std::string_view gbBytes, bool originalWasUtf8) {
-    if (originalWasUtf8) {
-        if (auto utf8 = gb18030ToUtf8(gbBytes)) return std::move(*utf8);
+    if (!originalWasUtf8) return std::string(gbBytes);
+    std::string utf8;
+    bool ok = true;
+    std::size_t segment = 0;
+    const auto decodeUpTo = [&](std::size_t until) {
+        Stop stop;
+        const std::string_view piece = gbBytes.substr(segment, until - segment);
+        ok = ok && decodeGb(piece, utf8, stop) == piece.size();
+    };
+    for (std::size_t pos = 0; pos < gbBytes.size() && ok;) {
+        const std::size_t len = gbCharLength(gbBytes, pos);
+        if (len == 4) {
+            const std::uint32_t index =
+                fourByteIndex(reinterpret_cast<const unsigned char*>(gbBytes.data()) + pos);
+            if (index >= kNameEscapeFirst && index - kNameEscapeFirst < 0x10000) {
+                decodeUpTo(pos);
+                unsigned char buf[4];
+                utf8.append(reinterpret_cast<const char*>(buf), putUtf8(index - kNameEscapeFirst, buf));
+                segment = pos + 4;
+            }
+        }
+        pos += len;
     }
-    return std::string(gbBytes);
+    decodeUpTo(gbBytes.size());
+    return ok ? utf8 : std::string(gbBytes);
 }
 
 }  // namespace tavrin::text

@@ -55,8 +55,9 @@ bool isValidUtf8(std::string_view bytes);
 // 2 for a double-byte character, 4 for a four-byte one. 0 when `pos` is at or past the end.
 std::size_t gbCharLength(std::string_view bytes, std::size_t pos);
 
-// File names. A name that is valid UTF-8 is converted to GB18030; any other name is taken as GB18030 bytes
-// as they stand, so the name on disk is never altered just by reading it.
+// File names. A name that is valid UTF-8 is converted to GB18030 (a character without a GB18030 code takes a
+// four-byte escape code that names no character, one character long like any other); any other name is
+// taken as GB18030 bytes as they stand, so the name on disk is never altered just by reading it.
 std::string toGbBytes(std::string_view name);
 
 // The inverse for writing a name back. `originalWasUtf8` tells how the name was read (isValidUtf8 of the

@@ -355,6 +355,13 @@ TEST(RenameRules, MultiByteNamesStayWhole) {
              s.insert.namePosition = "3";
          },
          "𠀀b.txt", "𠀀Xb.txt"},
+        {"a private-use character without a GB18030 code stays itself beside inserted Chinese",
+         [](RuleSettings& s) {
+             s.rule = Rule::Insert;
+             s.insert.nameText = "图";
+             s.insert.namePosition = "3";
+         },
+         "\uE78Dt.txt", "\uE78D图t.txt"},
         {"counter keeps a Chinese extension", [](RuleSettings& s) { s.general.mainName = "图"; }, "照片.相册",
          "图0.相册"},
         {"rules leave the rest of a raw name byte for byte",

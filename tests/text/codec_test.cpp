@@ -63,8 +63,9 @@ TEST(CodecTest, ConvertsTheCodesOfThe2005EditionTheSystemConverterRefuses) {
         SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
         EXPECT_EQ(utf8ToGb18030("a" + utf8 + "b"), "a" + c.gb + "b");
         EXPECT_EQ(gb18030ToUtf8(c.gb), c.readBack);
-        // A file name keeps its bytes rather than come back as another character.
-        EXPECT_EQ(toGbBytes(utf8), utf8);
+        // A file name comes back as the same character, not as the one its two-byte code reads as.
+        EXPECT_EQ(toGbBytes(utf8).size(), 4u);
+        EXPECT_EQ(fromGbBytes(toGbBytes(utf8), true), utf8);
     }
     // Four-byte codes of characters that also have a two-byte code: each reads as its character, and that
     // is written back with the two-byte code. The first six the converter reads itself; the others it
@@ -276,6 +277,14 @@ TEST(CodecTest, FileNamesRoundTripAndRawNamesStayByteForByte) {
     const std::string gb = toGbBytes(utf8Name);
     EXPECT_EQ(gb, "\xB1\xA8\xB8\xE6 \x81\x30\x86\x38.txt");
     EXPECT_EQ(fromGbBytes(gb, true), utf8Name);
+
+    // Private-use characters that have no code of their own are one four-byte unit and come back as they
+    // were.
+    for (const std::string name : {"\uE78D", "\uE78Dt", "a\uE864\uE78D报.txt"}) {
+        const std::string escaped = toGbBytes(name);
+        EXPECT_EQ(gbCharLength(escaped, name[0] == 'a' ? 1 : 0), 4u) << name;
+        EXPECT_EQ(fromGbBytes(escaped, true), name);
+    }
 
     const std::string rawName = "\xC4\xE3\xFF.txt";  // neither UTF-8 nor clean GBK
     EXPECT_EQ(toGbBytes(rawName), rawName);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "customtags/db_connection_string.h"
+
 namespace tavrin::customtags {
 
 namespace {
@@ -21,18 +23,9 @@ std::string machineName() {
 
 }  // namespace
 
-DbConnection::DbConnection() : m_object(std::make_shared<detail::ConnectionObject>()) {}
+using Object = detail::ConnectionObject;
 
-bool DbConnection::usable() {
-    if (m_object) return true;
-    m_error = kNotCreated;
-    return false;
-}
-
-bool DbConnection::checkError() {
-    m_error = m_object ? m_object->error() : std::string(kNotCreated);
-    return m_error.empty();
-}
+DbConnection::DbConnection() : EngineHandle(std::make_shared<Object>(), kNotCreated) {}
 
 std::string DbConnection::errorsText() {
     if (m_object && !m_object->error().empty()) m_error = m_object->error();
@@ -47,15 +40,11 @@ int DbConnection::state() {
 }
 
 int DbConnection::cursorLocation() {
-    if (!usable()) return 0;
-    const int c = m_object->cursorLocation();
-    return checkError() ? c : 0;
+    return read(0, &Object::cursorLocation);
 }
 
 bool DbConnection::setCursorLocation(int location) {
-    if (!usable()) return false;
-    m_object->setCursorLocation(location);
-    return checkError();
+    return run(&Object::setCursorLocation, location);
 }
 
 bool DbConnection::openExcel(const std::string& path) {
@@ -132,9 +121,7 @@ bool DbConnection::openSqlServer(const std::string& server, const std::string& d
 }
 
 bool DbConnection::close() {
-    if (!usable()) return false;
-    m_object->close();
-    return checkError();
+    return run(&Object::close);
 }
 
 RecordsetHandle DbConnection::execute(const std::string& statement, std::int64_t* affected) {
@@ -153,28 +140,20 @@ RecordsetHandle DbConnection::execute(const std::string& statement, const std::v
 }
 
 int DbConnection::mode() {
-    if (!usable()) return 0;
-    const int m = m_object->mode();
-    return checkError() ? m : 0;
+    return read(0, &Object::mode);
 }
 
 bool DbConnection::setMode(int mode) {
     if (mode < 0 || mode > 16) return false;
-    if (!usable()) return false;
-    m_object->setMode(mode);
-    return checkError();
+    return run(&Object::setMode, mode);
 }
 
 bool DbConnection::setConnectionTimeout(int milliseconds) {
-    if (!usable()) return false;
-    m_object->setConnectionTimeout(milliseconds / 1000);
-    return checkError();
+    return run(&Object::setConnectionTimeout, milliseconds / 1000);
 }
 
 int DbConnection::connectionTimeout() {
-    if (!usable()) return 0;
-    const int seconds = m_object->connectionTimeout();
-    return checkError() ? seconds * 1000 : 0;
+    return read(0, &Object::connectionTimeout) * 1000;
 }
 
 int DbConnection::beginTrans() {
@@ -185,15 +164,11 @@ int DbConnection::beginTrans() {
 }
 
 bool DbConnection::commitTrans() {
-    if (!usable()) return false;
-    m_object->commitTrans();
-    return checkError();
+    return run(&Object::commitTrans);
 }
 
 bool DbConnection::rollbackTrans() {
-    if (!usable()) return false;
-    m_object->rollbackTrans();
-    return checkError();
+    return run(&Object::rollbackTrans);
 }
 
 bool DbConnection::isOpen() {
@@ -201,15 +176,11 @@ bool DbConnection::isOpen() {
 }
 
 std::string DbConnection::provider() {
-    if (!usable()) return {};
-    std::string p = m_object->provider();
-    return checkError() ? p : std::string();
+    return read(std::string(), &Object::provider);
 }
 
 std::string DbConnection::version() {
-    if (!usable()) return {};
-    std::string v = m_object->version();
-    return checkError() ? v : std::string();
+    return read(std::string(), &Object::version);
 }
 
 }  // namespace tavrin::customtags

@@ -9,23 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "customtags/db_connection_object.h"
 #include "customtags/db_engine.h"
+#include "customtags/db_handle.h"
+#include "customtags/db_recordset_object.h"
 
 namespace tavrin::customtags {
 
 using ConnectionHandle = std::shared_ptr<detail::ConnectionObject>;
 using RecordsetHandle = std::shared_ptr<detail::RecordsetObject>;
 
-class DbConnection {
+class DbConnection : public detail::EngineHandle<detail::ConnectionObject> {
 public:
     DbConnection();
 
-    bool isCreated() const { return m_object != nullptr; }
     // The first error of the engine's last call when there is one, else the last stored error text.
     std::string errorsText();
-    const std::string& lastErrorText() const { return m_error; }
-    ConnectionHandle handle() const { return m_object; }
-    bool checkError();
 
     int state();
     int cursorLocation();
@@ -65,11 +64,7 @@ public:
     std::string version();
 
 private:
-    bool usable();
     bool openWith(const std::string& connectionString);
-
-    ConnectionHandle m_object;
-    std::string m_error;
 };
 
 }  // namespace tavrin::customtags

@@ -318,6 +318,10 @@ bool evaluate(const Criteria::Node& n, const std::vector<Variant>& row) {
 
 }  // namespace
 
+bool sameColumnName(std::string_view a, std::string_view b) {
+    return equalsNoCase(a, b);
+}
+
 int findColumn(const std::vector<std::string>& columns, std::string_view name) {
     for (size_t i = 0; i < columns.size(); ++i)
         if (equalsNoCase(columns[i], name)) return static_cast<int>(i);

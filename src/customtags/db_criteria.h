@@ -38,7 +38,10 @@ bool parseSort(std::string_view text, const std::vector<std::string>& columns, s
 // A total order over values for sorting: empty first, then numbers, dates, texts, bytes.
 int compareValues(const Variant& a, const Variant& b);
 
-// Index of the column named `name` (ASCII letters compared without case), -1 when there is none.
+// Column names are the same when they differ at most in the case of ASCII letters.
+bool sameColumnName(std::string_view a, std::string_view b);
+
+// Index of the column named `name`, -1 when there is none.
 int findColumn(const std::vector<std::string>& columns, std::string_view name);
 
 }  // namespace tavrin::customtags::detail

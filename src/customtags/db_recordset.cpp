@@ -6,23 +6,9 @@ namespace {
 constexpr const char* kNotCreated = "记录集对象没有创建";
 }
 
-DbRecordset::DbRecordset() : m_object(std::make_shared<detail::RecordsetObject>()) {}
+using Object = detail::RecordsetObject;
 
-bool DbRecordset::usable() {
-    if (m_object) return true;
-    m_error = kNotCreated;
-    return false;
-}
-
-bool DbRecordset::failWith(const char* message) {
-    m_error = message;
-    return false;
-}
-
-bool DbRecordset::checkError() {
-    m_error = m_object ? m_object->error() : std::string(kNotCreated);
-    return m_error.empty();
-}
+DbRecordset::DbRecordset() : EngineHandle(std::make_shared<Object>(), kNotCreated) {}
 
 void DbRecordset::attach(RecordsetHandle recordset) {
     if (isOpen()) close();
@@ -71,22 +57,20 @@ void DbRecordset::close() {
 }
 
 bool DbRecordset::addNew() {
-    if (!usable()) return false;
-    m_object->addNew();
-    return checkError();
+    return run(&Object::addNew);
 }
 
 bool DbRecordset::update() {
-    if (!usable()) return false;
-    m_object->update();
-    return checkError();
+    return run(&Object::update);
+}
+
+bool DbRecordset::deleteRecords(DeleteScope scope) {
+    return deleteRecords(static_cast<int>(scope));
 }
 
 bool DbRecordset::deleteRecords(int option) {
     if (option < 0 || option > 4) return failWith(kBadDeleteOption);
-    if (!usable()) return false;
-    m_object->remove(option == 0 ? 1 : option);
-    return checkError();
+    return run(&Object::remove, option == 0 ? DeleteScope::Current : static_cast<DeleteScope>(option));
 }
 
 int DbRecordset::lookup(std::optional<int> index, std::string_view name) {
@@ -171,48 +155,46 @@ bool DbRecordset::setDateByName(std::string_view name, const DbDate& value) {
 }
 
 bool DbRecordset::moveFirst() {
-    return usable() && (m_object->moveFirst(), checkError());
+    return run(&Object::moveFirst);
 }
 bool DbRecordset::moveLast() {
-    return usable() && (m_object->moveLast(), checkError());
+    return run(&Object::moveLast);
 }
 bool DbRecordset::moveNext() {
-    return usable() && (m_object->moveNext(), checkError());
+    return run(&Object::moveNext);
 }
 bool DbRecordset::movePrevious() {
-    return usable() && (m_object->movePrevious(), checkError());
+    return run(&Object::movePrevious);
+}
+
+bool DbRecordset::move(std::int64_t count, MoveStart start) {
+    return move(count, static_cast<int>(start));
 }
 
 bool DbRecordset::move(std::int64_t count, int start) {
     if (start < 0 || start > 2) return failWith(kBadMoveStart);
-    return usable() && (m_object->move(count, start), checkError());
+    return run(&Object::move, count, static_cast<MoveStart>(start));
 }
 
 int DbRecordset::pageCount() {
-    if (!usable()) return 0;
-    const int n = m_object->pageCount();
-    return checkError() ? n : 0;
+    return read(0, &Object::pageCount);
 }
 
 int DbRecordset::pageSize() {
-    if (!usable()) return 0;
-    const int n = m_object->pageSize();
-    return checkError() ? n : 0;
+    return read(0, &Object::pageSize);
 }
 
 bool DbRecordset::setPageSize(int size) {
     if (size < 0) return failWith(kPageSizeBelowZero);
-    return usable() && (m_object->setPageSize(size), checkError());
+    return run(&Object::setPageSize, size);
 }
 
 int DbRecordset::absolutePage() {
-    if (!usable()) return 0;
-    const int n = m_object->absolutePage();
-    return checkError() ? n : 0;
+    return read(0, &Object::absolutePage);
 }
 
 bool DbRecordset::setAbsolutePage(int page) {
-    return usable() && (m_object->setAbsolutePage(page), checkError());
+    return run(&Object::setAbsolutePage, page);
 }
 
 std::string DbRecordset::fieldName(int index) {
@@ -265,7 +247,7 @@ bool DbRecordset::findNext() {
 }
 
 bool DbRecordset::setFilter(const std::string& filter) {
-    return usable() && (m_object->setFilter(filter), checkError());
+    return run(&Object::setFilter, filter);
 }
 
 bool DbRecordset::isOpen() {
@@ -273,15 +255,11 @@ bool DbRecordset::isOpen() {
 }
 
 int DbRecordset::editMode() {
-    if (!usable()) return 0;
-    const int m = m_object->editMode();
-    return checkError() ? m : 0;
+    return read(0, &Object::editMode);
 }
 
 int DbRecordset::recordCount() {
-    if (!usable()) return 0;
-    const int n = m_object->recordCount();
-    return checkError() ? n : 0;
+    return read(0, &Object::recordCount);
 }
 
 int DbRecordset::fieldCount() {
@@ -289,22 +267,18 @@ int DbRecordset::fieldCount() {
 }
 
 bool DbRecordset::isBOF() {
-    if (!usable()) return false;
-    const bool b = m_object->bof();
-    return checkError() && b;
+    return read(false, &Object::bof);
 }
 
 bool DbRecordset::isEOF() {
-    if (!usable()) return false;
-    const bool e = m_object->eof();
-    return checkError() && e;
+    return read(false, &Object::eof);
 }
 
 bool DbRecordset::saveXml(const std::string& path) {
-    return usable() && (m_object->saveXml(path), checkError());
+    return run(&Object::saveXml, path);
 }
 bool DbRecordset::saveAdtg(const std::string& path) {
-    return usable() && (m_object->saveAdtg(path), checkError());
+    return run(&Object::saveAdtg, path);
 }
 
 }  // namespace tavrin::customtags

@@ -28,16 +28,12 @@ inline constexpr const char* kPageSizeBelowZero = "每页的记录数小于0";
 inline constexpr const char* kNoTableOrSort = "表名或者排序条件为空";
 inline constexpr const char* kNoTableOrFilter = "表名或者过滤条件为空";
 
-class DbRecordset {
+class DbRecordset : public detail::EngineHandle<detail::RecordsetObject> {
 public:
     DbRecordset();
 
-    bool isCreated() const { return m_object != nullptr; }
-    const std::string& lastErrorText() const { return m_error; }
-    RecordsetHandle handle() const { return m_object; }
     // Takes over a result set (for example one returned by DbConnection::execute).
     void attach(RecordsetHandle recordset);
-    bool checkError();
 
     // `source` is a table name, or a statement when `isStatement`. True when the rows are open.
     bool open(const std::string& source, DbConnection& connection, bool isStatement = false);
@@ -49,8 +45,9 @@ public:
 
     bool addNew();
     bool update();
-    // 1 (also 0 or omitted): the current record; 2: the records of the current filter; 3, 4: all.
-    bool deleteRecords(int option = 1);
+    bool deleteRecords(DeleteScope scope = DeleteScope::Current);
+    // The same by the scope's number: 0 also means the current record; another number fails.
+    bool deleteRecords(int option);
 
     bool setFieldByIndex(int index, const Variant& value);
     bool setFieldByName(std::string_view name, const Variant& value);
@@ -72,8 +69,9 @@ public:
     bool moveLast();
     bool moveNext();
     bool movePrevious();
-    // start: 0 from the current record, 1 (or omitted) from the first, 2 from the last.
-    bool move(std::int64_t count, int start = 1);
+    bool move(std::int64_t count, MoveStart start = MoveStart::First);
+    // The same by the start's number; another number fails.
+    bool move(std::int64_t count, int start);
 
     int pageCount();
     int pageSize();
@@ -105,16 +103,12 @@ public:
     bool saveAdtg(const std::string& path);
 
 private:
-    bool usable();
-    bool failWith(const char* message);
     // The field lookup: its index, or -1 with the error stored.
     int lookup(std::optional<int> index, std::string_view name);
     int infoLookup(std::optional<int> index, std::string_view name);
     bool openStatement(const std::string& statement, DbConnection& connection,
                        const std::vector<Variant>& params = {});
 
-    RecordsetHandle m_object;
-    std::string m_error;
     std::string m_criteria;
     bool m_backward = false;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "customtags/db_connection_string.h"
 #include "customtags/tag_store.h"
 #include "text/ini_file.h"
 

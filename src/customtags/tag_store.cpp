@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "customtags/db_recordset.h"
+#include "text/atomic_file.h"
 #include "text/trim.h"
 
 namespace tavrin::customtags {
@@ -114,7 +115,8 @@ bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::str
         error = "无法生成空的标签数据库";
         return false;
     }
-    if (!detail::writeNewFile(file, bytes, error)) {
+    error = text::writeFileAtomically(file, bytes, text::AtomicMode::CreateNew);
+    if (!error.empty()) {
         // Someone else wrote it in the meantime: theirs stays.
         return std::filesystem::exists(file, ec);
     }

@@ -157,10 +157,7 @@ int DbConnection::connectionTimeout() {
 }
 
 int DbConnection::beginTrans() {
-    if (!usable()) return 0;
-    const int level = m_object->beginTrans();
-    checkError();
-    return level;
+    return read(0, &Object::beginTrans);
 }
 
 bool DbConnection::commitTrans() {

@@ -34,20 +34,19 @@ bool DbRecordset::open(const std::string& statement, const std::vector<Variant>&
 }
 
 bool DbRecordset::openSorted(DbConnection& connection, const std::string& table, const std::string& sort) {
-    if (table.empty() || sort.empty()) return failWith(kNoTableOrSort);
-    if (!usable()) return false;
-    m_object->setSort(sort);
-    if (!checkError()) return false;
-    openStatement("SELECT * FROM " + table, connection);
-    return checkError();
+    return openTableWith(connection, table, &Object::setSort, sort, kNoTableOrSort);
 }
 
 bool DbRecordset::openFiltered(DbConnection& connection, const std::string& table,
                                const std::string& filter) {
-    if (table.empty() || filter.empty()) return failWith(kNoTableOrFilter);
-    if (!usable()) return false;
-    m_object->setFilter(filter);
-    if (!checkError()) return false;
+    return openTableWith(connection, table, &Object::setFilter, filter, kNoTableOrFilter);
+}
+
+bool DbRecordset::openTableWith(DbConnection& connection, const std::string& table,
+                                bool (Object::*set)(const std::string&), const std::string& value,
+                                const char* missing) {
+    if (table.empty() || value.empty()) return failWith(missing);
+    if (!run(set, value)) return false;
     openStatement("SELECT * FROM " + table, connection);
     return checkError();
 }

@@ -108,6 +108,10 @@ private:
     int infoLookup(std::optional<int> index, std::string_view name);
     bool openStatement(const std::string& statement, DbConnection& connection,
                        const std::vector<Variant>& params = {});
+    // A table's rows with a sort or filter set first; `missing`: the error when table or value is empty.
+    bool openTableWith(DbConnection& connection, const std::string& table,
+                       bool (detail::RecordsetObject::*set)(const std::string&), const std::string& value,
+                       const char* missing);
 
     std::string m_criteria;
     bool m_backward = false;

@@ -31,12 +31,12 @@ bool hasNoReadableText(const QAbstractButton* b) {
     return true;
 }
 
-QString labelBefore(QWidget* control) {
+QLabel* labelBefore(QWidget* control) {
     QWidget* parent = control->parentWidget();
     if (!parent) return {};
     const QRect field = control->geometry();
-    const QLabel* onLine = nullptr;
-    const QLabel* above = nullptr;
+    QLabel* onLine = nullptr;
+    QLabel* above = nullptr;
     for (QObject* o : parent->children()) {
         auto* label = qobject_cast<QLabel*>(o);
         if (!label || label->text().trimmed().isEmpty() || !label->pixmap().isNull()) continue;
@@ -51,8 +51,7 @@ QString labelBefore(QWidget* control) {
             std::abs(r.left() - field.left()) <= 20)
             if (!above || r.bottom() > above->geometry().bottom()) above = label;
     }
-    const QLabel* chosen = onLine ? onLine : above;
-    return chosen ? chosen->text().remove(QLatin1Char('&')).trimmed() : QString();
+    return onLine ? onLine : above;
 }
 
 }  // namespace
@@ -66,7 +65,12 @@ void nameControlsForScreenReaders(QWidget* root) {
             continue;
         }
         if (!isInputControl(w)) continue;
-        if (const QString label = labelBefore(w); !label.isEmpty()) w->setAccessibleName(label);
+        if (QLabel* label = labelBefore(w)) {
+            w->setAccessibleName(label->text().remove(QLatin1Char('&')).trimmed());
+            // Screen readers on Linux announce a drop-down list by its current item and take its label
+            // from this relation.
+            label->setBuddy(w);
+        }
     }
 }
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shell/core/image_pack.h"
+#include "ui/image_pack.h"
 
-using namespace tavrin::shell::pack;
+using namespace tavrin::ui::pack;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tavrin::fuzz::Input in(data, size);

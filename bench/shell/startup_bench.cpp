@@ -7,7 +7,7 @@
 
 #include "shell/main_window.h"
 #include "shell/qt/packs.h"
-#include "shell/qt/pictures.h"
+#include "ui/qt/pictures.h"
 #include "ui/recording_platform.h"
 
 namespace {
@@ -28,7 +28,7 @@ void BM_PackPartOfStartup(benchmark::State& state) {
         // The About pictures are decoded only when the card opens, not at start.
         for (const auto& entry : pack.entries())
             if (entry.name.rfind("about", 0) != 0 && entry.name != "tavrin")
-                benchmark::DoNotOptimize(tavrin::shell::decodePicture(entry.data));
+                benchmark::DoNotOptimize(tavrin::ui::decodePicture(entry.data));
     }
 }
 BENCHMARK(BM_PackPartOfStartup)->Unit(benchmark::kMillisecond);

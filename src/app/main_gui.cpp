@@ -7,7 +7,7 @@
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
 #include "shell/shell_platform.h"
-#include "update/qt/update_check.h"
+#include "shell/startup_update.h"
 
 int main(int argc, char** argv) {
     // --help and --version need no display: answered before Qt looks for one.
@@ -28,11 +28,9 @@ int main(int argc, char** argv) {
     window.show();
     tavrin::shell::placeOnScreen(window);
     // The window is up: the update check starts on its own thread.
-    tavrin::update::UpdateCheck check(window, platform,
-                                      {folder, app.applicationFilePath().toStdString(), {}, [&platform] {
-                                           return &platform.dialogPack().get();
-                                       }});
-    check.start();
+    tavrin::shell::StartupUpdate update(window, platform, folder, app.applicationFilePath().toStdString(),
+                                        [&platform] { return &platform.dialogPack().get(); });
+    update.start();
     app.exec();
     window.closeProgram();
     return 0;

@@ -30,11 +30,8 @@
 #include "shell/branding.h"
 #include "shell/core/look.h"
 #include "shell/qt/about_window.h"
-#include "shell/qt/image_button.h"
 #include "shell/qt/keyboard.h"
 #include "shell/qt/packs.h"
-#include "shell/qt/pictures.h"
-#include "shell/qt/shadow.h"
 #include "shell/qt/ticker.h"
 #include "shell/settings_window.h"
 #include "tags/catalogue.h"
@@ -42,6 +39,10 @@
 #include "text/codec.h"
 #include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
+#include "ui/qt/image_button.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/shadow.h"
+#include "ui/qt/window_drag.h"
 #include "ui/tool_page.h"
 #include "ui/widgets.h"
 #include "web/qt/lookup_page.h"
@@ -239,7 +240,8 @@ void MainWindow::buildFrame() {
 
     f.setText("ver", std::string("当前版本:") + kVersion);
     m_top = f.widget("top");
-    m_top->installEventFilter(this);
+    // The window has no system frame: the top strip drags it.
+    ui::dragWindowBy(m_top);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
     QPalette link = f.widget("跳转地址")->palette();
     link.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
@@ -248,18 +250,18 @@ void MainWindow::buildFrame() {
 }
 
 void MainWindow::decorate() {
-    attachShadow(this, 0, 3, 35);
-    attachEditBorders(this);
+    ui::attachShadow(this, 0, 3, 35);
+    ui::attachEditBorders(this);
     setTopStripPictures();
     setAcceptDrops(true);
     // Pictures dropped on any control, text boxes included, reach the skin handler.
     qApp->installEventFilter(this);
-    if (auto cursor = decodeCursor(m_pack.getImage("默认鼠标"))) setCursor(*cursor);
+    if (auto cursor = ui::decodeCursor(m_pack.getImage("默认鼠标"))) setCursor(*cursor);
 }
 
 void MainWindow::setButtonPictures(const char* button, const std::string& normal, const std::string& hot,
                                    const std::string& pressed, const std::string& disabled) {
-    setButtonImages(m_form->as<QAbstractButton>(button), normal, hot, pressed, disabled);
+    ui::setButtonImages(m_form->as<QAbstractButton>(button), normal, hot, pressed, disabled);
 }
 
 void MainWindow::setPageButtonPictures(int selectedPage) {
@@ -308,7 +310,7 @@ void MainWindow::startSkinLoader() {
 
 void MainWindow::showSkin(const std::string& bytes) {
     auto* top = m_form->as<QLabel>("top");
-    const QPixmap picture = decodePicture(bytes);
+    const QPixmap picture = ui::decodePicture(bytes);
     if (picture.isNull()) {
         top->clear();
         return;
@@ -360,7 +362,7 @@ void MainWindow::showAbout(std::array<std::string, 4> addresses) {
     auto* about = new AboutWindow(
         art, std::move(addresses), [this](const std::string& url) { m_platform.openUrl(url); }, this);
     about->setAttribute(Qt::WA_DeleteOnClose);
-    attachShadow(about, 0, 3, 30);
+    ui::attachShadow(about, 0, 3, 30);
     m_about = about;
     about->open();
 }
@@ -486,23 +488,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
         return false;
-    }
-    // The window has no system frame: the top strip drags it.
-    if (watched == m_top) {
-        if (e->type() == QEvent::MouseButtonPress) {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() == Qt::LeftButton) {
-                if (windowHandle() && windowHandle()->startSystemMove()) return true;
-                m_dragging = true;
-                m_dragOffset = me->globalPosition().toPoint() - frameGeometry().topLeft();
-                return true;
-            }
-        } else if (e->type() == QEvent::MouseMove && m_dragging) {
-            move(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - m_dragOffset);
-            return true;
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            m_dragging = false;
-        }
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/core/image_pack.h"
 #include "ui/form.h"
+#include "ui/image_pack.h"
 #include "ui/platform.h"
 
 class QMenu;
@@ -50,7 +50,7 @@ public:
     // The closing steps, then the end of the process with exit code 0.
     void closeProgram();
 
-    const pack::ImagePack& mainPack() const { return m_pack; }
+    const ui::pack::ImagePack& mainPack() const { return m_pack; }
     // The pictures of every top-strip button as at start: page buttons unselected.
     void setTopStripPictures();
     // One dropped file: a skin picture is shown on `top` and remembered in dat/config.ini; any other file
@@ -96,15 +96,13 @@ private:
     std::vector<std::function<void()>> m_closingSteps;
     std::vector<std::function<void()>> m_toolsPageSteps;
     bool m_closing = false;
-    pack::ImagePack m_pack;
+    ui::pack::ImagePack m_pack;
     std::thread m_skinLoader;
     int m_opacityCounter = 0;
     QPointer<AboutWindow> m_about;
     QPointer<SettingsWindow> m_settings;
     Ticker* m_ticker = nullptr;
     QWidget* m_top = nullptr;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };
 
 // The six page buttons in page order, then the About button.

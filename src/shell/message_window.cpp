@@ -6,8 +6,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "shell/qt/image_button.h"
-#include "shell/qt/shadow.h"
+#include "ui/qt/image_button.h"
+#include "ui/qt/shadow.h"
+#include "ui/qt/window_drag.h"
 
 namespace tavrin::shell {
 
@@ -29,7 +30,7 @@ QPushButton#确定:pressed { background: #c9daef; }
 }  // namespace
 
 MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent,
-                             const pack::ImagePack* pictures)
+                             const ui::pack::ImagePack* pictures)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_request(std::move(request)),
       m_endProcess(std::move(endProcess)) {
@@ -56,12 +57,13 @@ MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endPr
     m_form->as<QPushButton>("确定")->setDefault(true);
     m_form->setFocus("确定");
     setStyleSheet(QString::fromUtf8(kStyle));
-    attachShadow(this, 0, 3, 30);
+    ui::attachShadow(this, 0, 3, 30);
+    ui::dragWindowBy(this);
     if (pictures && !pictures->empty()) {
-        setButtonImages(m_form->as<QPushButton>("确定"), pictures->getImage("xxkz"),
-                        pictures->getImage("xxkr"), pictures->getImage("xxka"));
-        setButtonImages(m_form->as<QPushButton>("关闭"), pictures->getImage("close_normal"),
-                        pictures->getImage("close_hover"), pictures->getImage("close_active"));
+        ui::setButtonImages(m_form->as<QPushButton>("确定"), pictures->getImage("xxkz"),
+                            pictures->getImage("xxkr"), pictures->getImage("xxka"));
+        ui::setButtonImages(m_form->as<QPushButton>("关闭"), pictures->getImage("close_normal"),
+                            pictures->getImage("close_hover"), pictures->getImage("close_active"));
     }
 }
 
@@ -87,16 +89,6 @@ void MessageWindow::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-void MessageWindow::mousePressEvent(QMouseEvent* e) {
-    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QDialog::mousePressEvent(e);
-}
-
-void MessageWindow::mouseMoveEvent(QMouseEvent* e) {
-    if (e->buttons() & Qt::LeftButton) move(e->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(e);
 }
 
 }  // namespace tavrin::shell

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/core/image_pack.h"
 #include "ui/form.h"
+#include "ui/image_pack.h"
 
 namespace tavrin::shell {
 
@@ -24,7 +24,7 @@ public:
     // `endProcess` is called instead of closing when the request asks to end the program. `pictures`
     // (the dialog pack) gives the buttons their pictures; without it they are drawn plainly.
     MessageWindow(MessageRequest request, std::function<void()> endProcess, QWidget* parent = nullptr,
-                  const pack::ImagePack* pictures = nullptr);
+                  const ui::pack::ImagePack* pictures = nullptr);
     ~MessageWindow() override;
 
     ui::Form& form() { return *m_form; }
@@ -36,14 +36,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     MessageRequest m_request;
     std::function<void()> m_endProcess;
     std::unique_ptr<ui::Form> m_form;
-    QPoint m_dragOffset;
 };
 
 }  // namespace tavrin::shell

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/look.h"
+#include "ui/look.h"
 
 using namespace tavrin::shell;
 
@@ -63,9 +64,9 @@ TEST(ShellLook, SkinPathsOpacityStepsAndShadowStep) {
     for (int i = 0; i < 11; ++i) steps.push_back(nextOpacityStep(counter));
     EXPECT_EQ(steps, (std::vector<int>{150, 210, 235, 245, 255, 150, 210, 235, 245, 255, 150}));
 
-    EXPECT_EQ(shadowAlphaStep(3, 35), 11);
-    EXPECT_EQ(shadowAlphaStep(3, 30), 10);
-    EXPECT_EQ(shadowAlphaStep(10, 35), 15);
-    EXPECT_EQ(shadowAlphaStep(10, 200), 15);
-    EXPECT_EQ(shadowAlphaStep(8, 50), 6);
+    EXPECT_EQ(tavrin::ui::shadowAlphaStep(3, 35), 11);
+    EXPECT_EQ(tavrin::ui::shadowAlphaStep(3, 30), 10);
+    EXPECT_EQ(tavrin::ui::shadowAlphaStep(10, 35), 15);
+    EXPECT_EQ(tavrin::ui::shadowAlphaStep(10, 200), 15);
+    EXPECT_EQ(tavrin::ui::shadowAlphaStep(8, 50), 6);
 }

@@ -1,12 +1,12 @@
-#include "shell/core/image_pack.h"
+#include "ui/image_pack.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-using tavrin::shell::pack::buildPack;
-using tavrin::shell::pack::ImagePack;
-using tavrin::shell::pack::PackEntry;
-using tavrin::shell::pack::rc4;
+using tavrin::ui::pack::buildPack;
+using tavrin::ui::pack::ImagePack;
+using tavrin::ui::pack::PackEntry;
+using tavrin::ui::pack::rc4;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "shell/core/settings.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
-#include "shell/qt/image_button.h"
 #include "shell/settings_window.h"
+#include "ui/qt/image_button.h"
 #include "ui/recording_platform.h"
 
 using namespace tavrin;
@@ -89,18 +89,18 @@ private slots:
 
     void spaceAndEnterPressPictureButtons() {
         auto* button = form().as<QPushButton>("系统标签");
-        auto* image = shell::imageButtonOf(button);
+        auto* image = ui::imageButtonOf(button);
         QVERIFY(image);
         button->setFocus();
         QTest::keyPress(button, Qt::Key_Space);
-        QCOMPARE(image->state(), shell::DrawState::Pressed);
+        QCOMPARE(image->state(), ui::DrawState::Pressed);
         QTest::keyRelease(button, Qt::Key_Space);
-        QCOMPARE(image->state(), shell::DrawState::Hot);
+        QCOMPARE(image->state(), ui::DrawState::Hot);
         QCOMPARE(m_window->currentPage(), 1);
         auto* other = form().as<QPushButton>("其他标签");
         other->setFocus();
         QTest::keyPress(other, Qt::Key_Return);
-        QCOMPARE(shell::imageButtonOf(other)->state(), shell::DrawState::Pressed);
+        QCOMPARE(ui::imageButtonOf(other)->state(), ui::DrawState::Pressed);
         QTest::keyRelease(other, Qt::Key_Return);
         QCOMPARE(m_window->currentPage(), 4);
     }

@@ -14,17 +14,17 @@
 
 #include "shell/main_window.h"
 #include "shell/qt/about_window.h"
-#include "shell/qt/image_button.h"
-#include "shell/qt/pictures.h"
-#include "shell/qt/shadow.h"
 #include "shell/qt/ticker.h"
-#include "shell/qt/x11_desktop.h"
 #include "text/ini_file.h"
+#include "ui/qt/image_button.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/shadow.h"
+#include "ui/qt/x11_desktop.h"
 #include "ui/recording_platform.h"
 #include "ui/widgets.h"
 
 using namespace tavrin;
-using shell::DrawState;
+using ui::DrawState;
 
 namespace {
 
@@ -66,41 +66,41 @@ private slots:
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&] { ++clicks; });
         // No hot picture: hot falls back to the normal one.
-        auto* image = shell::setButtonImages(button, png(Qt::red), "", png(Qt::blue), png(Qt::gray));
+        auto* image = ui::setButtonImages(button, png(Qt::red), "", png(Qt::blue), png(Qt::gray));
         QVERIFY(image);
-        QCOMPARE(shell::setButtonImages(button, png(Qt::red), "", png(Qt::blue), png(Qt::gray)), image);
-        QCOMPARE(button->findChildren<shell::ImageButton*>().size(), 1);  // attached once
+        QCOMPARE(ui::setButtonImages(button, png(Qt::red), "", png(Qt::blue), png(Qt::gray)), image);
+        QCOMPARE(button->findChildren<ui::ImageButton*>().size(), 1);  // attached once
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
-        QCOMPARE(image->state(), DrawState::Normal);
+        QCOMPARE(image->state(), ui::DrawState::Normal);
         QCOMPARE(drawnColour(button), QColor(Qt::red));
         QTest::mouseMove(button, {5, 5});
-        QCOMPARE(image->state(), DrawState::Hot);
+        QCOMPARE(image->state(), ui::DrawState::Hot);
         QCOMPARE(drawnColour(button), QColor(Qt::red));
         QTest::mousePress(button, Qt::LeftButton, {}, {5, 5});
-        QCOMPARE(image->state(), DrawState::Pressed);
+        QCOMPARE(image->state(), ui::DrawState::Pressed);
         QCOMPARE(drawnColour(button), QColor(Qt::blue));
         QTest::mouseRelease(button, Qt::LeftButton, {}, {5, 5});
-        QCOMPARE(clicks, 1);                          // the handler still gets the click
-        QCOMPARE(image->state(), DrawState::Normal);  // until the mouse moves again
+        QCOMPARE(clicks, 1);                              // the handler still gets the click
+        QCOMPARE(image->state(), ui::DrawState::Normal);  // until the mouse moves again
         QTest::mouseMove(button, {6, 6});
-        QCOMPARE(image->state(), DrawState::Hot);
+        QCOMPARE(image->state(), ui::DrawState::Hot);
 
         button->setEnabled(false);
-        QCOMPARE(image->state(), DrawState::Disabled);
+        QCOMPARE(image->state(), ui::DrawState::Disabled);
         QCOMPARE(drawnColour(button), QColor(Qt::gray));
-        shell::setButtonImages(button, png(Qt::red), "", "", "");
+        ui::setButtonImages(button, png(Qt::red), "", "", "");
         QCOMPARE(drawnColour(button), QColor(Qt::red));  // no disabled picture: the normal one
         button->setEnabled(true);
-        QCOMPARE(image->state(), DrawState::Normal);
+        QCOMPARE(image->state(), ui::DrawState::Normal);
 
         // No picture at all: the parent shows through.
         host.setStyleSheet("background: rgb(0, 128, 0);");
-        shell::setButtonImages(button, "", "", "", "");
+        ui::setButtonImages(button, "", "", "", "");
         QCOMPARE(host.grab().toImage().pixelColor(15, 15), QColor(0, 128, 0));
         // A half-transparent picture is drawn over what lies behind it.
-        shell::setButtonImages(button, png(QColor(255, 0, 0, 128)), "", "", "");
+        ui::setButtonImages(button, png(QColor(255, 0, 0, 128)), "", "", "");
         const QColor blended = host.grab().toImage().pixelColor(15, 15);
         QVERIFY(blended.red() > 100 && blended.green() > 40 && blended.green() < 90);
     }
@@ -113,7 +113,7 @@ private slots:
                      {3, 30, {10, 20, 30}},
                      {10, 35, {15, 30, 45, 60, 75, 90, 105, 120, 135, 150}}};
         for (const auto& c : cases) {
-            const QImage img = shell::shadowImage({200, 100}, 0, c.size, c.darkness);
+            const QImage img = ui::shadowImage({200, 100}, 0, c.size, c.darkness);
             QCOMPARE(img.size(), QSize(200 + 2 * c.size, 100 + 2 * c.size));
             for (int i = 1; i <= c.size; ++i) {
                 // Mid-edge pixels of ring i on all four sides, away from the rounded corners.
@@ -132,8 +132,8 @@ private slots:
     void shadowFollowsItsOwner() {
         QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
         owner.setGeometry(100, 100, 300, 200);
-        auto* shadow = shell::attachShadow(&owner, 0, 3, 35);
-        QCOMPARE(shell::attachShadow(&owner, 0, 3, 35), shadow);
+        auto* shadow = ui::attachShadow(&owner, 0, 3, 35);
+        QCOMPARE(ui::attachShadow(&owner, 0, 3, 35), shadow);
         QVERIFY(!shadow->isVisible());
         owner.show();
         QVERIFY(shadow->isVisible());
@@ -156,19 +156,19 @@ private slots:
         auto* button = new QPushButton(&host);
         box->move(0, 40);
         list->move(0, 200);
-        shell::attachEditBorders(&host);
+        ui::attachEditBorders(&host);
         auto* late = new QLineEdit(&host);  // made after the walk: no frame
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));
         const int idle = 0xB6B0AE, focus = 0xE59D56;
         for (QWidget* w : std::initializer_list<QWidget*>{edit, box, list}) {
             w->setFocus();
-            QCOMPARE(shell::editBorderColour(w), focus);
+            QCOMPARE(ui::editBorderColour(w), focus);
             button->setFocus();
-            QCOMPARE(shell::editBorderColour(w), idle);
+            QCOMPARE(ui::editBorderColour(w), idle);
         }
-        QCOMPARE(shell::editBorderColour(button), -1);
-        QCOMPARE(shell::editBorderColour(late), -1);
+        QCOMPARE(ui::editBorderColour(button), -1);
+        QCOMPARE(ui::editBorderColour(late), -1);
         edit->setFocus();
         QCOMPARE(edit->grab().toImage().pixelColor(edit->width() / 2, 0), QColor(86, 157, 229));
         QCOMPARE(box->grab().toImage().pixelColor(0, box->height() / 2), QColor(174, 176, 182));
@@ -232,15 +232,15 @@ private slots:
         shell::MainWindow window(platform, folder.path().toStdString());
         const auto& pack = window.mainPack();
         auto normalOf = [&](const char* button) {
-            return shell::imageButtonOf(window.form().as<QAbstractButton>(button))
-                ->pictureFor(DrawState::Normal)
+            return ui::imageButtonOf(window.form().as<QAbstractButton>(button))
+                ->pictureFor(ui::DrawState::Normal)
                 .toImage();
         };
-        auto picture = [&](const char* name) { return shell::decodePicture(pack.getImage(name)).toImage(); };
+        auto picture = [&](const char* name) { return ui::decodePicture(pack.getImage(name)).toImage(); };
         QVERIFY(!picture("首页通常").isNull());
         QCOMPARE(picture("首页通常").size(), QSize(78, 72));
         QCOMPARE(picture("关闭_01").size(), QSize(27, 25));
-        QVERIFY(shell::decodeCursor(pack.getImage("默认鼠标")).has_value());
+        QVERIFY(ui::decodeCursor(pack.getImage("默认鼠标")).has_value());
         QVERIFY(!pack.getImage("tavrin").empty());
         QCOMPARE(normalOf("首页标签"), picture("首页通常"));  // nothing selected at start
         QCOMPARE(normalOf("关闭"), picture("关闭_01"));
@@ -371,21 +371,21 @@ private slots:
     }
 
     void withoutCompositorAFrameStandsInForTheShadow() {
-        shell::setDesktopCompositesForTests(false);
+        ui::setDesktopCompositesForTests(false);
         QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
         owner.setGeometry(100, 100, 300, 200);
         auto* filler = new QWidget(&owner);  // a child covering the edge must not hide the frame
         filler->setGeometry(owner.rect());
         filler->setStyleSheet(QStringLiteral("background: white"));
-        QVERIFY(!shell::attachShadow(&owner, 0, 3, 35));
+        QVERIFY(!ui::attachShadow(&owner, 0, 3, 35));
         owner.show();
-        QVERIFY(!shell::shadowOf(&owner));
-        QVERIFY(shell::windowFrameOf(&owner));
+        QVERIFY(!ui::shadowOf(&owner));
+        QVERIFY(ui::windowFrameOf(&owner));
         const QImage img = owner.grab().toImage();
         for (QPoint p : {QPoint(0, 0), QPoint(150, 0), QPoint(299, 100), QPoint(150, 199)})
-            QCOMPARE(img.pixelColor(p), shell::kWindowFrameColour);
+            QCOMPARE(img.pixelColor(p), ui::kWindowFrameColour);
         QCOMPARE(img.pixelColor(150, 100), QColor(Qt::white));
-        shell::setDesktopCompositesForTests(std::nullopt);
+        ui::setDesktopCompositesForTests(std::nullopt);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "shell/main_window.h"
 #include "shell/qt/packs.h"
 #include "shell/qt/ticker.h"
+#include "shell/startup_update.h"
 #include "ui/recording_platform.h"
 #include "update/envelope.h"
 #include "update/fixed_texts.h"
@@ -89,7 +90,8 @@ private:
     std::unique_ptr<LocalServer> m_server;
     std::unique_ptr<ThreadedPlatform> m_platform;
     std::unique_ptr<shell::MainWindow> m_window;
-    std::unique_ptr<update::UpdateCheck> m_check;
+    std::unique_ptr<shell::StartupUpdate> m_update;
+    update::UpdateCheck* m_check = nullptr;
     shell::DialogPack m_pictures;
 
     std::string replyFor(const std::string& version, const std::string& address) {
@@ -130,13 +132,14 @@ private:
     void startCheck() {
         m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder);
         m_window->show();
-        m_check = std::make_unique<update::UpdateCheck>(
-            *m_window, *m_platform, update::UpdateCheckContext{m_folder, m_exe, [] { return true; }, {}});
+        m_update = std::make_unique<shell::StartupUpdate>(*m_window, *m_platform, m_folder, m_exe, nullptr,
+                                                          [] { return true; });
+        m_check = &m_update->check();
         m_check->start();
     }
 
     update::UpdaterWindow* waitForUpdater() {
-        QSignalSpy opened(m_check.get(), &update::UpdateCheck::updaterOpened);
+        QSignalSpy opened(m_check, &update::UpdateCheck::updaterOpened);
         if (!m_check->updater()) opened.wait(15000);
         return m_check->updater();
     }
@@ -144,7 +147,8 @@ private:
     void stopCheck() {
         if (m_check && m_check->updater()) delete m_check->updater();
         if (m_check) m_check->wait();
-        m_check.reset();
+        m_update.reset();
+        m_check = nullptr;
         if (m_window) m_window->ticker().stop();
         m_window.reset();
     }
@@ -216,7 +220,7 @@ private slots:
         stopCheck();
         m_reply = replyFor("1.0.0", m_server->url("/release/tavrin.exe"));
         startCheck();
-        QSignalSpy finished(m_check.get(), &update::UpdateCheck::finished);
+        QSignalSpy finished(m_check, &update::UpdateCheck::finished);
         QVERIFY(finished.count() == 1 || finished.wait(15000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!fs::exists(m_folder / "tavrin.bak"));
@@ -270,7 +274,7 @@ private slots:
     void olderReleaseIsOnlyReported() {
         m_reply = replyFor("0.9.10", m_server->url("/release/tavrin.exe"));
         startCheck();
-        QSignalSpy finished(m_check.get(), &update::UpdateCheck::finished);
+        QSignalSpy finished(m_check, &update::UpdateCheck::finished);
         QVERIFY(finished.count() == 1 || finished.wait(15000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!m_check->updater());
@@ -289,7 +293,7 @@ private slots:
             configure(address);
             const auto before = m_server->requests().size();
             startCheck();
-            QSignalSpy finished(m_check.get(), &update::UpdateCheck::finished);
+            QSignalSpy finished(m_check, &update::UpdateCheck::finished);
             QVERIFY(finished.count() == 1 || finished.wait(15000));
             QCOMPARE(finished.at(0).at(0).toBool(), false);
             QCOMPARE(m_check->tickerList(), std::string(update::kBuiltInAnnouncements));

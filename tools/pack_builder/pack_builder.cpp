@@ -24,11 +24,11 @@
 #include "customtags/tag_store.h"
 #include "shell/branding.h"
 #include "shell/built_in_packs.h"
-#include "shell/core/image_pack.h"
+#include "ui/image_pack.h"
 
 namespace {
 
-using tavrin::shell::pack::PackEntry;
+using tavrin::ui::pack::PackEntry;
 
 // One palette for everything: the blue of the top strip, white marks on it, blue marks on white.
 const QColor kBlue(0x1a, 0x5f, 0xb4);
@@ -684,7 +684,7 @@ int main(int argc, char** argv) {
     const QString pictureDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!pictureDir.isEmpty()) QDir().mkpath(pictureDir);
 
-    using tavrin::shell::pack::buildPack;
+    using tavrin::ui::pack::buildPack;
     const auto mainBlob = buildPack(mainPack(pictureDir), tavrin::shell::kMainPackKey, true);
     const auto dialogBlob = buildPack(dialogPack(pictureDir), tavrin::shell::kDialogPackKey, true);
     if (!pictureDir.isEmpty()) saveContactSheet(pictureDir + "/sheet.png");

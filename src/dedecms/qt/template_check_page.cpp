@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "texttools/qt/file_drop_filter.h"
+#include "ui/qt/file_drop_filter.h"
 
 namespace tavrin::dedecms {
 
@@ -154,8 +154,8 @@ void TemplateCheckPage::build() {
             [this](QTreeWidgetItem* item) { showFileContext(item); });
     connect(m_snippetList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { showSnippetContext(item); });
-    texttools::FileDropFilter::install(m_list, [this](const std::vector<fs::path>& p) { checkPaths(p); });
-    texttools::FileDropFilter::install(m_context, [this](const std::vector<fs::path>& p) { checkPaths(p); });
+    ui::FileDropFilter::install(m_list, [this](const std::vector<fs::path>& p) { checkPaths(p); });
+    ui::FileDropFilter::install(m_context, [this](const std::vector<fs::path>& p) { checkPaths(p); });
 }
 
 void TemplateCheckPage::chooseFiles() {

@@ -1,6 +1,6 @@
 #pragma once
 // Small rules of the shell's look that need no window: which dropped files are skins, the opacity steps
-// of the skin button, the alpha step of a window shadow.
+// of the skin button.
 
 #include <string_view>
 
@@ -13,11 +13,5 @@ bool isSkinPicture(std::string_view path);
 // Opacity (0-255) after a click on the skin button, and the click counter it leaves: 150, 210, 235, 245,
 // 255 and then again from 150. The counter starts at 0.
 int nextOpacityStep(int& counter);
-
-// Alpha added per ring of a shadow of `size` rings with darkness `darkness`.
-inline int shadowAlphaStep(int size, int darkness) {
-    if (size <= 0) return 0;
-    return size > 8 ? 150 / size : darkness / size;
-}
 
 }  // namespace tavrin::shell

@@ -6,8 +6,9 @@
 #include <QTimer>
 
 #include "shell/branding.h"
-#include "shell/qt/image_button.h"
-#include "shell/qt/pictures.h"
+#include "ui/qt/image_button.h"
+#include "ui/qt/pictures.h"
+#include "ui/qt/window_drag.h"
 
 namespace tavrin::shell {
 
@@ -16,7 +17,7 @@ using ui::Kind;
 namespace {
 
 QImage decodeImage(const std::string& bytes) {
-    const QPixmap pixmap = decodePicture(bytes);
+    const QPixmap pixmap = ui::decodePicture(bytes);
     return pixmap.isNull() ? QImage() : pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -30,6 +31,7 @@ AboutWindow::AboutWindow(const AboutArt& art, std::array<std::string, 4> address
     setModal(true);
     setFixedSize(500, 320);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    ui::dragWindowBy(this);
     m_form = std::make_unique<ui::Form>(this);
     const char* names[] = {"官网按", "联系按", "意见按", "关注按"};
     const char* captions[] = {"官方网站", "联系我们", "意见反馈", "关注我们"};
@@ -38,7 +40,7 @@ AboutWindow::AboutWindow(const AboutArt& art, std::array<std::string, 4> address
         auto* button = m_form->as<QPushButton>(names[k]);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
-        setButtonImages(button, art.buttons[2 * k], art.buttons[2 * k + 1], art.buttons[2 * k + 1]);
+        ui::setButtonImages(button, art.buttons[2 * k], art.buttons[2 * k + 1], art.buttons[2 * k + 1]);
         m_form->onClicked(names[k], [this, k, openUrl] {
             if (openUrl) openUrl(m_addresses[k]);
         });
@@ -110,16 +112,6 @@ void AboutWindow::paintEvent(QPaintEvent*) {
 void AboutWindow::mouseDoubleClickEvent(QMouseEvent*) {
     m_timer->stop();
     done(QDialog::Accepted);
-}
-
-void AboutWindow::mousePressEvent(QMouseEvent* e) {
-    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QDialog::mousePressEvent(e);
-}
-
-void AboutWindow::mouseMoveEvent(QMouseEvent* e) {
-    if (e->buttons() & Qt::LeftButton) move(e->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(e);
 }
 
 }  // namespace tavrin::shell

@@ -43,8 +43,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -58,7 +56,6 @@ private:
     QTimer* m_timer;
     int m_x = 0;
     double m_y = 0;
-    QPoint m_dragOffset;
 };
 
 }  // namespace tavrin::shell

@@ -4,8 +4,8 @@
 
 namespace tavrin::shell {
 
-pack::ImagePack loadMainPack() {
-    pack::ImagePack pack;
+ui::pack::ImagePack loadMainPack() {
+    ui::pack::ImagePack pack;
     pack.loadPack(builtInMainPack(), kMainPackKey);
     return pack;
 }
@@ -13,14 +13,14 @@ pack::ImagePack loadMainPack() {
 void DialogPack::startLoading() {
     std::call_once(m_started, [this] {
         m_pack = std::async(std::launch::async, [] {
-                     pack::ImagePack pack;
+                     ui::pack::ImagePack pack;
                      pack.loadPack(builtInDialogPack(), kDialogPackKey);
                      return pack;
                  }).share();
     });
 }
 
-const pack::ImagePack& DialogPack::get() {
+const ui::pack::ImagePack& DialogPack::get() {
     startLoading();
     return m_pack.get();
 }

@@ -4,24 +4,24 @@
 #include <future>
 #include <mutex>
 
-#include "shell/core/image_pack.h"
+#include "ui/image_pack.h"
 
 namespace tavrin::shell {
 
 // The main pack: loaded on the event thread while the main window is set up. A failed load leaves it
 // empty and the buttons bare.
-pack::ImagePack loadMainPack();
+ui::pack::ImagePack loadMainPack();
 
 // The dialog pack loads on a thread of its own at start; readers wait for the end of that load, so it
 // is never seen half-filled.
 class DialogPack {
 public:
     void startLoading();
-    const pack::ImagePack& get();
+    const ui::pack::ImagePack& get();
 
 private:
     std::once_flag m_started;
-    std::shared_future<pack::ImagePack> m_pack;
+    std::shared_future<ui::pack::ImagePack> m_pack;
 };
 
 }  // namespace tavrin::shell

@@ -9,10 +9,10 @@
 #include "text/ini_file.h"
 #include "text/numbers.h"
 #include "texttools/password.h"
-#include "texttools/qt/file_drop_filter.h"
 #include "texttools/st_phrases.h"
 #include "texttools/st_tables.h"
 #include "texttools/transcode.h"
+#include "ui/qt/file_drop_filter.h"
 
 namespace tavrin::texttools {
 
@@ -176,10 +176,10 @@ void setUpTextToolPages(ui::ToolPageContext& ctx) {
     form.onClicked("繁体到简体", [&form, &platform] {
         convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
     });
-    FileDropFilter::install(form.widget("no22"),
-                            [&form, &platform](const std::vector<std::filesystem::path>& files) {
-                                transcodeDroppedFiles(form, platform, files);
-                            });
+    ui::FileDropFilter::install(form.widget("no22"),
+                                [&form, &platform](const std::vector<std::filesystem::path>& files) {
+                                    transcodeDroppedFiles(form, platform, files);
+                                });
 
     form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

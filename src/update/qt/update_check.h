@@ -1,8 +1,8 @@
 #pragma once
-// The update check of each start, on a thread of its own: the program's identity on the main window, one
-// request for the release information, the ticker started with the server's or the built-in
-// announcements, and, when the server names another version, the updater window. Every window change is
-// made on the event thread; the thread waits for the message window and then for the updater.
+// The update check of each start, on a thread of its own: one request for the release information, and
+// reports of what it learned to the window it runs beside (the program's identity, the announcements for
+// the ticker, an update that is due). The window does the writing; every report is made on the event
+// thread, in the order a user sees it. The thread waits for the message window and then for the updater.
 
 #include <QObject>
 #include <QPointer>
@@ -11,34 +11,40 @@
 #include <string>
 #include <thread>
 
+#include "update/qt/updater_window.h"
 #include "update/update_info.h"
 
-namespace tavrin::shell::pack {
-class ImagePack;
-}
 namespace tavrin::ui {
 class Platform;
-}
-namespace tavrin::shell {
-class MainWindow;
 }
 
 namespace tavrin::update {
 
-class UpdaterWindow;
+// The window's side of the check. Each call comes on the event thread; the check waits for it.
+class UpdateCheckHost {
+public:
+    virtual ~UpdateCheckHost() = default;
+    // First: the running version and the bottom link's first text, for the caption, `ver` and `跳转地址`.
+    virtual void showIdentity(const std::string& version, const std::string& linkText) = 0;
+    // The ticker's list and interval: the server's, or the built-in list with an empty interval.
+    virtual void startAnnouncements(const std::string& list, const std::string& interval) = 0;
+    // Another version is due: the window steps aside before the user is told.
+    virtual void updateDue(const UpdateInfo& info) = 0;
+    // The user was told: opens the updater as a modal window (every way out of it ends the process).
+    virtual UpdaterWindow* openUpdater(UpdaterContext context) = 0;
+};
 
 struct UpdateCheckContext {
     std::filesystem::path programFolder;  // dat/config.ini, 更新记录.txt
     std::filesystem::path executable;     // the running program
-    std::function<bool()> online;         // null: networkIsUp
-    // The dialog pack for the updater's pictures (may wait for its loader; called on the event thread).
-    std::function<const shell::pack::ImagePack*()> pictures;
+    std::string currentVersion;
+    std::function<bool()> online;  // null: networkIsUp
 };
 
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
-    UpdateCheck(shell::MainWindow& window, ui::Platform& platform, UpdateCheckContext context,
+    UpdateCheck(UpdateCheckHost& host, ui::Platform& platform, UpdateCheckContext context,
                 QObject* parent = nullptr);
     ~UpdateCheck() override;
 
@@ -62,7 +68,7 @@ private:
     void run();
     void startTicker(const std::string& list, const std::string& interval);
 
-    shell::MainWindow& m_window;
+    UpdateCheckHost& m_host;
     ui::Platform& m_platform;
     UpdateCheckContext m_context;
     UpdateInfo m_info;

@@ -10,9 +10,10 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "shell/qt/image_button.h"
-#include "shell/qt/shadow.h"
 #include "ui/platform.h"
+#include "ui/qt/image_button.h"
+#include "ui/qt/shadow.h"
+#include "ui/qt/window_drag.h"
 #include "update/fixed_texts.h"
 #include "update/install.h"
 #include "update/release.h"
@@ -56,7 +57,8 @@ UpdaterWindow::UpdaterWindow(UpdaterContext context, ui::Platform& platform, QWi
     setFixedSize(439, 321);
     build();
     setStyleSheet(QString::fromUtf8(kStyle));
-    shell::attachShadow(this, 0, 3, 30);
+    ui::attachShadow(this, 0, 3, 30);
+    ui::dragWindowBy(this);
     setPictures();
 
     const UpdateInfo& info = m_context.info;
@@ -124,11 +126,11 @@ void UpdaterWindow::build() {
 }
 
 void UpdaterWindow::setPictures() {
-    const shell::pack::ImagePack* p = m_context.pictures;
+    const ui::pack::ImagePack* p = m_context.pictures;
     if (!p || p->empty()) return;
     const auto images = [&](const char* button, const char* normal, const char* hot, const char* pressed) {
-        shell::setButtonImages(m_form->as<QPushButton>(button), p->getImage(normal), p->getImage(hot),
-                               p->getImage(pressed));
+        ui::setButtonImages(m_form->as<QPushButton>(button), p->getImage(normal), p->getImage(hot),
+                            p->getImage(pressed));
     };
     images("关闭", "close_normal", "close_hover", "close_active");
     images("开始更新", "立即更新正常", "立即更新点燃", "立即更新按下");
@@ -316,16 +318,6 @@ bool UpdaterWindow::eventFilter(QObject* watched, QEvent* e) {
         return true;
     }
     return QDialog::eventFilter(watched, e);
-}
-
-void UpdaterWindow::mousePressEvent(QMouseEvent* e) {
-    m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QDialog::mousePressEvent(e);
-}
-
-void UpdaterWindow::mouseMoveEvent(QMouseEvent* e) {
-    if (e->buttons() & Qt::LeftButton) move(e->globalPosition().toPoint() - m_dragOffset);
-    QDialog::mouseMoveEvent(e);
 }
 
 }  // namespace tavrin::update

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/core/image_pack.h"
 #include "ui/form.h"
+#include "ui/image_pack.h"
 #include "update/downloader.h"
 #include "update/update_info.h"
 
@@ -25,11 +25,11 @@ namespace tavrin::update {
 
 struct UpdaterContext {
     UpdateInfo info;
-    std::string publicKey;                // hex; empty: nothing can be installed
-    std::filesystem::path programFolder;  // 更新记录.txt and non-executable downloads
-    std::filesystem::path executable;     // the running program, replaced by an executable download
-    const shell::pack::ImagePack* pictures = nullptr;  // the dialog pack; null: plain buttons
-    std::function<std::tm()> now;                      // local time for the update record; null: the clock
+    std::string publicKey;                          // hex; empty: nothing can be installed
+    std::filesystem::path programFolder;            // 更新记录.txt and non-executable downloads
+    std::filesystem::path executable;               // the running program, replaced by an executable download
+    const ui::pack::ImagePack* pictures = nullptr;  // the dialog pack; null: plain buttons
+    std::function<std::tm()> now;                   // local time for the update record; null: the clock
 };
 
 class UpdaterWindow : public QDialog {
@@ -67,8 +67,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     void build();
@@ -90,7 +88,6 @@ private:
     std::string m_sizeText = "已下";
     std::string m_speedText = "速度:";
     std::string m_remainingText = "剩余";
-    QPoint m_dragOffset;
 };
 
 }  // namespace tavrin::update

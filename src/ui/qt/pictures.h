@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 // The first frame of an image file held in `bytes`; a null pixmap when empty or not decodable.
 QPixmap decodePicture(const std::string& bytes);
@@ -14,4 +14,4 @@ QPixmap decodePicture(const std::string& bytes);
 // A Windows cursor file (its first image and hot spot); nothing when the bytes are not one.
 std::optional<QCursor> decodeCursor(const std::string& bytes);
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::shell::pack {
+namespace tavrin::ui::pack {
 
 inline constexpr std::string_view kSignature = "IMGSTORE01";
 inline constexpr std::string_view kFieldSeparator = "~FLD~SEPARATOR~~";
@@ -49,4 +49,4 @@ void rc4(std::string& bytes, std::string_view key);
 std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std::string_view key,
                                      bool compressed);
 
-}  // namespace tavrin::shell::pack
+}  // namespace tavrin::ui::pack

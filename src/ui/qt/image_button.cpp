@@ -1,4 +1,4 @@
-#include "shell/qt/image_button.h"
+#include "ui/qt/image_button.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "shell/qt/pictures.h"
+#include "ui/qt/pictures.h"
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 ImageButton::ImageButton(QAbstractButton* button) : QObject(button), m_button(button) {
     setObjectName(QStringLiteral("PngControl"));
@@ -123,4 +123,4 @@ ImageButton* setButtonImages(QAbstractButton* button, const std::string& normal,
     return image;
 }
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -1,4 +1,4 @@
-#include "shell/core/image_pack.h"
+#include "ui/image_pack.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace tavrin::shell::pack {
+namespace tavrin::ui::pack {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std:
     return blob;
 }
 
-}  // namespace tavrin::shell::pack
+}  // namespace tavrin::ui::pack

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 // Whether see-through windows are blended: on X11 a program owns the selection _NET_WM_CM_S<screen>;
 // Wayland always composites. Asked each time, since a compositor may start or stop while we run.
@@ -17,4 +17,4 @@ void setDesktopCompositesForTests(std::optional<bool> answer);
 // Marks a top-level helper window (not yet shown) to be left out of task lists and pagers.
 void keepOutOfTaskList(QWidget* window);
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 // The rim for a window of `ownerSize`: an image S pixels larger on every side, ring i (1 = outermost)
 // in `colour` (0x00BBGGRR) at alpha step * i, corners rounded with radius 4; the owner's area stays clear.
@@ -48,4 +48,4 @@ void attachEditBorders(QWidget* root, int colour = kBorderColour, int focusColou
 // The colour the frame of `control` shows now; -1 when it has none.
 int editBorderColour(QWidget* control);
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -10,7 +10,7 @@
 
 class QAbstractButton;
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 inline constexpr QColor kFocusFrameColour{255, 236, 190};
 
@@ -45,4 +45,4 @@ ImageButton* setButtonImages(QAbstractButton* button, const std::string& normal,
 // The image button behaviour of `button`, or nullptr when it has none.
 ImageButton* imageButtonOf(QAbstractButton* button);
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

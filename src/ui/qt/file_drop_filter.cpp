@@ -1,4 +1,4 @@
-#include "texttools/qt/file_drop_filter.h"
+#include "ui/qt/file_drop_filter.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
-namespace tavrin::texttools {
+namespace tavrin::ui {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-}  // namespace tavrin::texttools
+}  // namespace tavrin::ui

@@ -1,4 +1,4 @@
-#include "shell/qt/x11_desktop.h"
+#include "ui/qt/x11_desktop.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -12,7 +12,7 @@
 #include <memory>
 #endif
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 namespace {
 
@@ -79,4 +79,4 @@ void keepOutOfTaskList(QWidget* window) {
 #endif
 }
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace tavrin::texttools {
+namespace tavrin::ui {
 
 class FileDropFilter : public QObject {
 public:
@@ -26,4 +26,4 @@ private:
     Handler m_handler;
 };
 
-}  // namespace tavrin::texttools
+}  // namespace tavrin::ui

@@ -1,10 +1,10 @@
-#include "shell/qt/pictures.h"
+#include "ui/qt/pictures.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 QPixmap decodePicture(const std::string& bytes) {
     if (bytes.empty()) return {};
@@ -31,4 +31,4 @@ std::optional<QCursor> decodeCursor(const std::string& bytes) {
     return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -1,4 +1,4 @@
-#include "shell/qt/shadow.h"
+#include "ui/qt/shadow.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,10 +10,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "shell/core/look.h"
-#include "shell/qt/x11_desktop.h"
+#include "ui/look.h"
+#include "ui/qt/x11_desktop.h"
 
-namespace tavrin::shell {
+namespace tavrin::ui {
 
 namespace {
 
@@ -284,4 +284,4 @@ int editBorderColour(QWidget* control) {
     return frame ? frame->currentColour() : -1;
 }
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::ui

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

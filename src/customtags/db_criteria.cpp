@@ -394,7 +394,7 @@ int compareValues(const Variant& a, const Variant& b) {
                 return 2;
             case Variant::Type::Text:
                 return 3;
-            case Variant::Type::Bytes:
+            case Variant::Type::Blob:
                 return 4;
         }
         return 5;

@@ -53,7 +53,7 @@ std::string recordsetXml(const std::vector<Column>& columns, const std::vector<s
             const Variant& v = rows[r][i];
             if (v.isEmpty()) continue;
             std::string text;
-            if (v.type() == Variant::Type::Bytes) {
+            if (v.type() == Variant::Type::Blob) {
                 static const char* hex = "0123456789abcdef";
                 for (std::uint8_t b : v.toBytes()) text += {hex[b >> 4], hex[b & 15]};
             } else {

@@ -403,7 +403,7 @@ private:
                 bind.buffer_type = MYSQL_TYPE_TINY;
                 bind.buffer = &b.flag;
                 return;
-            case Variant::Type::Bytes: {
+            case Variant::Type::Blob: {
                 const Bytes bytes = v.toBytes();
                 b.text.assign(bytes.begin(), bytes.end());
                 bind.buffer_type = MYSQL_TYPE_BLOB;

@@ -48,7 +48,7 @@ bool bind(sqlite3_stmt* stmt, int index, const Variant& v) {
             return sqlite3_bind_double(stmt, index, v.toNumber()) == SQLITE_OK;
         case Variant::Type::Bool:
             return sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0) == SQLITE_OK;
-        case Variant::Type::Bytes: {
+        case Variant::Type::Blob: {
             const Bytes b = v.toBytes();
             return sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_TRANSIENT) == SQLITE_OK;
         }

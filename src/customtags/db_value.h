@@ -25,7 +25,7 @@ struct DbDate {
 
 class Variant {
 public:
-    enum class Type { Empty, Integer, Real, Text, Bool, Bytes, Date };
+    enum class Type { Empty, Integer, Real, Text, Bool, Blob, Date };
 
     Variant() = default;
     Variant(int v) : m_value(static_cast<std::int64_t>(v)) {}

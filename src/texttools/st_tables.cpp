@@ -60,10 +60,10 @@ public:
                 m_wide[a[k]] = b[k];
         }
         for (char32_t c = 0x800; c < 0x10000; ++c) {
-            const char32_t to = m_bmp[c] ? m_bmp[c] : c;
-            if (to >= 0x10000) continue;
+            const char32_t mapped = m_bmp[c] ? m_bmp[c] : c;
+            if (mapped >= 0x10000) continue;
             unsigned char bytes[4] = {};
-            const std::size_t len = putUtf8(to, bytes);
+            const std::size_t len = putUtf8(mapped, bytes);
             m_threeByte[c] = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
                              std::uint32_t{bytes[2]} << 16 | static_cast<std::uint32_t>(len) << 24;
         }

@@ -183,8 +183,8 @@ void Form::setText(std::string_view name, const std::string& text) {
         e->setText(t);  // emits textChanged, like typing
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        b->setText(t);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(t);
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(t);
     else

@@ -22,7 +22,8 @@ void placeMark(QLabel* mark, const QPlainTextEdit* box) {
     // Inside the box's top right corner, left of a scroll bar, where tag text rarely reaches.
     const QRect g = box->geometry();
     const QRect view = box->viewport()->geometry();
-    mark->setGeometry(g.left() + view.right() - kMarkSize - 2, g.top() + view.top() + 2, kMarkSize, kMarkSize);
+    mark->setGeometry(g.left() + view.right() - kMarkSize - 2, g.top() + view.top() + 2, kMarkSize,
+                      kMarkSize);
     mark->raise();
 }
 

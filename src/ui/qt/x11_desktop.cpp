@@ -30,7 +30,7 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()),
                               nullptr),
         &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The screen number of DISPLAY ("host:display.screen"), 0 when it names none.

@@ -77,7 +77,7 @@ ui::Layout frameLayout() {
         l.push_back({Kind::Page, "bgpage" + std::to_string(i), "bg", 0, 0, 0, 0, pages[i]});
     // Ends above the bottom strip, which lies over the page host.
     for (auto& row : ui::toolTabsLayout("bgpage5", 4, 4, 778, 389)) l.push_back(std::move(row));
-    l.push_back({Kind::Link, "vipmoer", "vippage7", 20, 20, 600, 20,
+    l.push_back({Kind::Link, "vipmoer", ui::toolPageName(ui::ToolPage::More), 20, 20, 600, 20,
                  "更多功能正在开发中，敬请期待，有好的意见请联系我们反馈！"});
     l.push_back({Kind::Link, "tag", "bgpage6", 20, 20, 200, 20, "自定义标签"});
     l.push_back({Kind::Frame, "底部", "", -1, 493, 852, 59});

@@ -21,9 +21,23 @@ struct ToolPageContext {
     std::function<void(std::function<void()>)> whenClosing = [](std::function<void()>) {};
 };
 
-// Name of page `index` (0..8) of `vipjj`; controls of that page are its children.
-inline std::string toolPageName(int index) {
-    return "vippage" + std::to_string(index);
+// The pages of `vipjj`, in their order.
+enum class ToolPage {
+    CustomTags = 0,
+    SiteCloner = 1,
+    Transcode = 2,
+    Password = 3,
+    Rewriter = 4,
+    Renamer = 5,
+    SiteLookup = 6,
+    More = 7,
+    TemplateCheck = 8,
+};
+inline constexpr int kToolPageCount = 9;
+
+// Name of a page of `vipjj`; controls of that page are its children.
+inline std::string toolPageName(ToolPage page) {
+    return "vippage" + std::to_string(static_cast<int>(page));
 }
 
 // The tools tab control `vipjj` with its nine captioned pages, placed in `parent` (empty: the form's root).
@@ -31,7 +45,8 @@ inline Layout toolTabsLayout(const std::string& parent, int x, int y, int w, int
     Layout l{{Kind::Tabs, "vipjj", parent, x, y, w, h}};
     const char* captions[] = {"自定义标签",   "网站克隆", "文件转码",       "随机密码生成", "文章伪原创",
                               "文件批量更名", "网站相关", "更多功能开发中", "模板检查"};
-    for (int i = 0; i < 9; ++i) l.push_back({Kind::Page, toolPageName(i), "vipjj", 0, 0, 0, 0, captions[i]});
+    for (int i = 0; i < kToolPageCount; ++i)
+        l.push_back({Kind::Page, toolPageName(static_cast<ToolPage>(i)), "vipjj", 0, 0, 0, 0, captions[i]});
     return l;
 }
 

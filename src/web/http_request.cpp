@@ -121,7 +121,8 @@ std::string HttpClient::request(HttpExchange& x) const {
     if (!handle) return {};
     CURL* c = handle.get();
 
-    const int method = (x.method >= 0 && x.method <= 2) ? x.method : 0;
+    const HttpMethod method =
+        x.method == HttpMethod::Post || x.method == HttpMethod::Head ? x.method : HttpMethod::Get;
 
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_URL, x.url.c_str());
@@ -172,12 +173,12 @@ std::string HttpClient::request(HttpExchange& x) const {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
 
     const std::string& body = x.bodyBytes.empty() ? x.bodyText : x.bodyBytes;
-    if (method == 2) {
+    if (method == HttpMethod::Head) {
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);  // a HEAD request carries no body
-    } else if (method == 1 || !body.empty()) {
+    } else if (method == HttpMethod::Post || !body.empty()) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-        if (method == 0) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
+        if (method == HttpMethod::Get) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
     BodySink sink{{}, x.maxBodyBytes};

@@ -10,12 +10,15 @@
 // bookkeeping. Built on libcurl; TLS certificates and host names are always verified.
 namespace tavrin::web {
 
+// The request's method; the numbers are those callers of the request pass.
+enum class HttpMethod { Get = 0, Post = 1, Head = 2 };
+
 // Arguments and results of one exchange. Fields marked "in and out" are rewritten by the request.
 struct HttpExchange {
     std::string url;
-    int method = 0;               // 0 GET, 1 POST, 2 HEAD; any other value is GET
-    std::string bodyText;         // sent when bodyBytes is empty
-    std::string bodyBytes;        // sent instead of bodyText when not empty
+    HttpMethod method = HttpMethod::Get;  // a value outside the three is GET
+    std::string bodyText;                 // sent when bodyBytes is empty
+    std::string bodyBytes;                // sent instead of bodyText when not empty
     std::string cookies;          // in and out: sent as one Cookie header; on return the merged cookies
     std::string returnedCookies;  // out: the cookies this response set, "a=1; b=2"
     std::string headers;  // in and out: extra header lines joined by CR LF; on return the completed text

@@ -148,7 +148,7 @@ std::string lookupSetupHint(LookupService service, const std::filesystem::path& 
 LookupReply sendLookup(const HttpClient& client, const LookupRequest& request) {
     HttpExchange x;
     x.url = request.url;
-    x.method = 1;
+    x.method = HttpMethod::Post;
     x.bodyText = request.body;
     const std::string bytes = client.request(x);
     return {x.status, replyText(bytes)};

@@ -24,20 +24,21 @@ std::optional<std::string> okAnswer(const ReceivedRequest&) {
 
 TEST(HttpRequest, CompletesTheDefaultHeadersAndSendsThemWithEveryMethod) {
     struct Case {
-        int method;
+        HttpMethod method;
         std::string bodyText, bodyBytes;
         std::string line;  // request line without the version
         std::string body;  // as it arrives
         std::string returned;
     };
     const Case cases[] = {
-        {0, "", "", "GET /p?q=1", "", "hello"},
-        {1, "a=1&b=2", "", "POST /p?q=1", "a=1&b=2", "hello"},
-        {1, "text", std::string("by\0tes", 6), "POST /p?q=1", std::string("by\0tes", 6), "hello"},
-        {1, "", "", "POST /p?q=1", "", "hello"},
-        {2, "", "", "HEAD /p?q=1", "", ""},
-        {5, "", "", "GET /p?q=1", "", "hello"},
-        {-1, "", "", "GET /p?q=1", "", "hello"},
+        {HttpMethod::Get, "", "", "GET /p?q=1", "", "hello"},
+        {HttpMethod::Post, "a=1&b=2", "", "POST /p?q=1", "a=1&b=2", "hello"},
+        {HttpMethod::Post, "text", std::string("by\0tes", 6), "POST /p?q=1", std::string("by\0tes", 6),
+         "hello"},
+        {HttpMethod::Post, "", "", "POST /p?q=1", "", "hello"},
+        {HttpMethod::Head, "", "", "HEAD /p?q=1", "", ""},
+        {static_cast<HttpMethod>(5), "", "", "GET /p?q=1", "", "hello"},
+        {static_cast<HttpMethod>(-1), "", "", "GET /p?q=1", "", "hello"},
     };
     for (const Case& c : cases) {
         LocalServer server(okAnswer);
@@ -47,14 +48,14 @@ TEST(HttpRequest, CompletesTheDefaultHeadersAndSendsThemWithEveryMethod) {
         x.method = c.method;
         x.bodyText = c.bodyText;
         x.bodyBytes = c.bodyBytes;
-        EXPECT_EQ(client.request(x), c.returned) << c.method;
+        EXPECT_EQ(client.request(x), c.returned) << static_cast<int>(c.method);
         EXPECT_EQ(x.status, 200);
         EXPECT_EQ(x.headers,
                   "Accept: */*\r\nReferer: " + x.url +
                       "\r\nAccept-Language: zh-cn\r\nUser-Agent: TestAgent/1\r\nContent-Type: " + kForm);
 
         const auto got = server.requests();
-        ASSERT_EQ(got.size(), 1u) << c.method;
+        ASSERT_EQ(got.size(), 1u) << static_cast<int>(c.method);
         const ReceivedRequest& r = got[0];
         EXPECT_EQ(r.requestLine(), c.line + " HTTP/1.1");
         const std::vector<std::string> expected = {
@@ -67,9 +68,9 @@ TEST(HttpRequest, CompletesTheDefaultHeadersAndSendsThemWithEveryMethod) {
         };
         auto lines = r.headerLines();
         std::erase_if(lines, [](const std::string& l) { return l.starts_with("Content-Length:"); });
-        EXPECT_EQ(lines, expected) << c.method;
+        EXPECT_EQ(lines, expected) << static_cast<int>(c.method);
         EXPECT_EQ(r.body, c.body);
-        if (c.method == 1) {
+        if (c.method == HttpMethod::Post) {
             EXPECT_EQ(r.header("Content-Length"), std::to_string(c.body.size()));
         }
     }

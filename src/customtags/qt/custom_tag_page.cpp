@@ -134,7 +134,7 @@ private:
 
 void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> databaseEntry) {
     ui::Form& f = ctx.form;
-    f.build(pageLayout(ui::toolPageName(0)));
+    f.build(pageLayout(ui::toolPageName(ui::ToolPage::CustomTags)));
     f.as<QComboBox>(kNameList)->setPlaceholderText(QStringLiteral("选择你要调用的标签"));
     f.as<QComboBox>(kIdList)->setPlaceholderText(QStringLiteral("id"));
     f.as<QComboBox>(kNameList)->setMaxVisibleItems(20);

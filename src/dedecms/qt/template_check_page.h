@@ -26,7 +26,7 @@ namespace tavrin::dedecms {
 class TemplateCheckPage : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPage = 8;
+    static constexpr ui::ToolPage kPage = ui::ToolPage::TemplateCheck;
 
     explicit TemplateCheckPage(ui::ToolPageContext& ctx);
     ~TemplateCheckPage() override;

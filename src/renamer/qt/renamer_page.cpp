@@ -194,7 +194,7 @@ LetterCase caseOf(const ui::Form& f, const std::string& part) {
 }  // namespace
 
 RenamerPage::RenamerPage(ui::ToolPageContext& ctx)
-    : QObject(ctx.form.widget(ui::toolPageName(5))),
+    : QObject(ctx.form.widget(ui::toolPageName(ui::ToolPage::Renamer))),
       m_form(ctx.form),
       m_platform(ctx.platform),
       m_programFolder(ctx.programFolder) {
@@ -213,11 +213,11 @@ RenamerPage::RenamerPage(ui::ToolPageContext& ctx)
 }
 
 void RenamerPage::buildRulePages() {
-    m_form.build(rulePagesLayout(ui::toolPageName(5)));
+    m_form.build(rulePagesLayout(ui::toolPageName(ui::ToolPage::Renamer)));
 }
 
 void RenamerPage::buildList() {
-    QWidget* page = m_form.widget(ui::toolPageName(5));
+    QWidget* page = m_form.widget(ui::toolPageName(ui::ToolPage::Renamer));
     m_pageWidget = page;
     page->setAcceptDrops(true);
     page->installEventFilter(this);
@@ -396,7 +396,7 @@ RuleSettings RenamerPage::currentSettings() const {
 void RenamerPage::setUpPage(int vipjjPage) {
     // The password generator's strength is reset whichever tools page is shown.
     if (m_form.has("随机密码强度")) m_form.setCurrentIndex("随机密码强度", 6);
-    if (vipjjPage != 5) return;
+    if (vipjjPage != static_cast<int>(ui::ToolPage::Renamer)) return;
     m_settings = loadRenamerSettings(m_programFolder);
     applySettingsToList();
     refreshPreview(false);

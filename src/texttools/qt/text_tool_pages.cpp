@@ -48,8 +48,9 @@ void convertOnPage(ui::Form& form, ui::Platform& platform, ScriptDirection direc
 }  // namespace
 
 ui::Layout textToolPagesLayout() {
-    const std::string p1 = ui::toolPageName(1), p2 = ui::toolPageName(2), p3 = ui::toolPageName(3),
-                      p4 = ui::toolPageName(4);
+    using ui::ToolPage;
+    const std::string p1 = ui::toolPageName(ToolPage::SiteCloner), p2 = ui::toolPageName(ToolPage::Transcode),
+                      p3 = ui::toolPageName(ToolPage::Password), p4 = ui::toolPageName(ToolPage::Rewriter);
     std::vector<std::string> strengths = passwordStrengthNames();
     return {
         // Site cloner (withdrawn): only its message is left.

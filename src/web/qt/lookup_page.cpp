@@ -16,7 +16,7 @@ constexpr const char* kResult = "检测结果";
 constexpr const char* kPanel = "网站查询框";
 
 ui::Layout lookupLayout() {
-    const std::string page = ui::toolPageName(6);
+    const std::string page = ui::toolPageName(ui::ToolPage::SiteLookup);
     using ui::Kind;
     return {
         {Kind::Panel, kPanel, page, 10, 6, 750, 332, "网站相关查询"},

@@ -236,11 +236,11 @@ TEST_P(DbTest, MoveFindSortFilterAndPages) {
 
     EXPECT_TRUE(rs.move(4));  // from the first record
     EXPECT_EQ(rs.getIntByName("id"), 5);
-    EXPECT_TRUE(rs.move(2, 0));
+    EXPECT_TRUE(rs.move(2, MoveStart::Current));
     EXPECT_EQ(rs.getIntByName("id"), 7);
-    EXPECT_TRUE(rs.move(-1, 2));
+    EXPECT_TRUE(rs.move(-1, MoveStart::Last));
     EXPECT_EQ(rs.getIntByName("id"), 24);
-    EXPECT_TRUE(rs.move(10, 0));
+    EXPECT_TRUE(rs.move(10, MoveStart::Current));
     EXPECT_TRUE(rs.isEOF());
 
     ASSERT_TRUE(rs.moveFirst());
@@ -370,6 +370,82 @@ TEST_P(DbTest, ConnectionSettingsAndExecute) {
     EXPECT_TRUE(m_db.rollbackTrans());
     EXPECT_EQ(countRows(), 2);
     EXPECT_FALSE(m_db.commitTrans());  // none open
+}
+
+TEST_P(DbTest, FilterExpressionsKeepTheRowsTheyName) {
+    ASSERT_NE(m_db.execute(onServer()
+                               ? "CREATE TABLE f (id INTEGER PRIMARY KEY AUTO_INCREMENT, name TEXT, d "
+                                 "DATETIME, n INTEGER)"
+                               : "CREATE TABLE f (id INTEGER PRIMARY KEY, name TEXT, d DATETIME, n INTEGER)"),
+              nullptr)
+        << m_db.lastErrorText();
+    const Variant null;
+    const std::vector<std::vector<Variant>> rows = {
+        {"apple", DbDate{2024, 1, 31, 8, 0, 0}, 5LL},
+        {"it's", DbDate{2024, 2, 29, 0, 0, 0}, -3LL},
+        {"50%", null, 10LL},
+        {null, DbDate{2023, 12, 31, 23, 59, 59}, null},
+        {"Apple pie", DbDate{2024, 1, 31, 0, 0, 0}, 5LL},
+    };
+    for (const auto& row : rows)
+        ASSERT_NE(m_db.execute("INSERT INTO f (name, d, n) VALUES (?, ?, ?)", row), nullptr)
+            << m_db.lastErrorText();
+
+    struct Case {
+        const char* filter;
+        const char* sort;
+        std::vector<long long> ids;  // in the order the rows are visited
+    };
+    const Case cases[] = {
+        // NULL: only = and <> compare with it, and an empty value matches no other comparison.
+        {"name = NULL", "", {4}},
+        {"name <> null", "", {1, 2, 3, 5}},
+        {"d = NULL", "", {3}},
+        {"n <> 5", "", {2, 3}},
+        {"n > 0", "", {1, 3, 5}},
+        // Dates between # marks, with or without a time.
+        {"d = #2024-01-31 08:00:00#", "", {1}},
+        {"d >= #2024/01/31#", "", {1, 2, 5}},
+        {"d < #2024-01-01#", "", {4}},
+        // LIKE: % and * any run, _ one character, ASCII letters without case; % is plain text after =.
+        {"name LIKE 'app%'", "", {1, 5}},
+        {"name like 'APPLE'", "", {1}},
+        {"name LIKE '5_%'", "", {3}},
+        {"name LIKE '*%'", "", {1, 2, 3, 5}},
+        {"name = '50%'", "", {3}},
+        {"name = '50'", "", {}},
+        // A doubled quote is one quote, also inside a pattern.
+        {"name = 'it''s'", "", {2}},
+        {"name LIKE '*''*'", "", {2}},
+        // AND binds closer than OR; parentheses first.
+        {"n = 5 OR n = 10 AND name = 'x'", "", {1, 5}},
+        {"(n = 5 OR n = 10) AND name LIKE '5*'", "", {3}},
+        {"N >= 10 or ID = 2", "", {2, 3}},
+        // The sort orders what the filter keeps; empty values sort first.
+        {"n <> NULL", "n DESC, id", {3, 1, 5, 2}},
+        {"id > 0", "d", {3, 4, 5, 1, 2}},
+        {"id > 0", "name DESC", {2, 1, 5, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        DbRecordset rs;
+        ASSERT_TRUE(*c.sort ? rs.openSorted(m_db, "f", c.sort) : rs.open("f", m_db)) << rs.lastErrorText();
+        ASSERT_TRUE(rs.setFilter(c.filter)) << c.filter << ": " << rs.lastErrorText();
+        std::vector<long long> ids;
+        for (; !rs.isEOF(); rs.moveNext()) ids.push_back(rs.getIntByName("id"));
+        EXPECT_EQ(ids, c.ids) << c.filter << " / " << c.sort;
+        EXPECT_EQ(rs.recordCount(), static_cast<int>(c.ids.size())) << c.filter;
+    }
+
+    // A filter that cannot be read fails and leaves the rows as they were.
+    DbRecordset rs;
+    ASSERT_TRUE(rs.open("f", m_db));
+    ASSERT_TRUE(rs.setFilter("n = 5"));
+    for (const char* bad : {"name = 'unclosed", "nope = 1", "n =", "name LIKE 5", "n > NULL", "(n = 5",
+                            "n = 5 n = 10", "d = #2024-02-30#", "n = 5 AND", "name ! 'x'"}) {
+        EXPECT_FALSE(rs.setFilter(bad)) << bad;
+        EXPECT_FALSE(rs.lastErrorText().empty()) << bad;
+        EXPECT_EQ(rs.recordCount(), 2) << bad;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DbTest,

@@ -133,7 +133,7 @@ TEST(HttpRequest, RedirectsAreFollowedUnlessSwitchedOff) {
     for (const bool noRedirect : {false, true}) {
         HttpExchange x;
         x.url = server.url("/from");
-        x.method = 1;
+        x.method = HttpMethod::Post;
         x.bodyText = "k=v";
         x.noRedirect = noRedirect;
         const std::string body = HttpClient(kAgent).request(x);
@@ -340,7 +340,7 @@ TEST(HttpRequest, ParallelCallsShareNothing) {
         threads.emplace_back([&, i] {
             HttpExchange x;
             x.url = server.url();
-            x.method = 1;
+            x.method = HttpMethod::Post;
             x.bodyText = std::to_string(i);
             if (HttpClient(kAgent).request(x) == x.bodyText && x.cookies == "n=" + x.bodyText) ++right;
         });

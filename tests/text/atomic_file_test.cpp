@@ -64,6 +64,30 @@ TEST_F(AtomicFileTest, ALinkStaysAndTheFileItPointsToIsReplacedInItsOwnFolder) {
     EXPECT_EQ(entries(m_dir / "real"), (std::set<std::string>{"fresh.html", "new.html", "page.html"}));
 }
 
+TEST_F(AtomicFileTest, CreateNewNeverReplacesWhatIsThere) {
+    write(m_dir / "file", "theirs");
+    fs::create_symlink("missing", m_dir / "dangling");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    fs::create_directories(m_dir / "folder");
+    for (const char* name : {"file", "dangling", "pipe", "folder"})
+        EXPECT_NE(writeFileAtomically(m_dir / name, "mine", AtomicMode::CreateNew), "") << name;
+    EXPECT_EQ(read(m_dir / "file"), "theirs");
+    EXPECT_FALSE(fs::exists(m_dir / "missing"));  // nothing made where the link points
+    EXPECT_NE(writeFileAtomically(m_dir / "none" / "new", "x", AtomicMode::CreateNew)
+                  .find("文件夹不存在：" + (m_dir / "none").string()),
+              std::string::npos);
+
+    // Another writer that makes the file while this one writes keeps its file.
+    {
+        AtomicFile late(m_dir / "raced", AtomicMode::CreateNew);
+        ASSERT_TRUE(late.write("late"));
+        write(m_dir / "raced", "first");
+        EXPECT_NE(late.commit(), "");
+    }
+    EXPECT_EQ(read(m_dir / "raced"), "first");
+    EXPECT_EQ(entries(m_dir), (std::set<std::string>{"dangling", "file", "folder", "pipe", "raced"}));
+}
+
 TEST_F(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {
     const fs::path pipe = m_dir / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     platform.dialogPack().startLoading();
     const std::filesystem::path folder = tavrin::shell::programFolder();
     tavrin::shell::ensureSettingsFiles(folder);
-    tavrin::shell::MainWindow window(platform, folder);
+    tavrin::shell::MainWindow window(platform, folder, nullptr,
+                                     tavrin::shell::MainWindow::Start::HomePageFirst);
     platform.setOwner(&window);
     window.show();
     if (std::getenv("TAVRIN_STARTUP_MARK"))

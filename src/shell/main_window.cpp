@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <fstream>
@@ -104,6 +105,15 @@ constexpr std::pair<const char*, const char*> kNavigationPictures[] = {
     {"首页标签", "首页"}, {"系统标签", "系统"}, {"列表标签", "列表"}, {"内容标签", "内容"},
     {"其他标签", "其他"}, {"辅助工具", "工具"}, {"关于软件", "关于"}};
 
+// Tips of the style pictures on the tag pages.
+constexpr std::pair<const char*, const char*> kStyleTips[] = {
+    {"默认样式", "默认样式：文章标题"},
+    {"选择样式一", "样式一：[栏目]文章标题"},
+    {"选择样式二", "样式二：缩略图在上，文章标题在下"},
+    {"选择样式三", "样式三：缩略图在左，文章标题及描述在右"},
+    {"选择样式四", "样式四：文章标题在上，描述在下"},
+};
+
 // Skin pictures larger than this are not read: a picture for a 807 x 95 strip never comes near it.
 constexpr std::uintmax_t kMaxSkinBytes = 64u * 1024 * 1024;
 
@@ -121,7 +131,8 @@ std::filesystem::path skinSettingsFile(const std::filesystem::path& programFolde
 
 }  // namespace
 
-MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent)
+MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent,
+                       Start start)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_platform(platform),
       m_programFolder(std::move(programFolder)) {
@@ -131,7 +142,11 @@ MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFold
     startSkinLoader();
     m_pack = loadMainPack();
     buildFrame();
-    setUpToolPages();
+    buildTagPage(0);
+    if (start == Start::Whole) {
+        for (int page = 1; page < 5; ++page) buildTagPage(page);
+        setUpToolPages();
+    }
     connectHandlers();
     decorate();
     setUpKeyboard();
@@ -156,7 +171,7 @@ void MainWindow::setUpKeyboard() {
     addKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
            [] { stepTabPage(tabControlOf(QApplication::focusWidget()), -1); });
 
-    for (int page = 0; page < 5; ++page)
+    for (int page = 0; page < std::min(m_builtPages, 5); ++page)
         m_form->widget(tags::findPage(page)->outputBox)->setAccessibleName(QStringLiteral("输出"));
     // Tab leaves a multi-line box instead of typing a TAB (tag texts bring their own), so no box is a trap.
     for (auto* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
@@ -178,6 +193,49 @@ void MainWindow::showPageByKeyboard(int page) {
         m_form->widget("vipjj")->setFocus();
 }
 
+void MainWindow::buildTagPage(int page) {
+    ui::Form& f = *m_form;
+    f.build(tags::tagPageLayout(page, "bgpage" + std::to_string(page), QFontMetrics(font())));
+    tags::wireTagPage(page, f, m_platform);
+    for (const auto& [name, tip] : kStyleTips)
+        if (f.has(name)) f.setToolTip(name, tip);
+    dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(page)->outputBox)));
+    m_builtPages = page + 1;
+}
+
+void MainWindow::buildPagesUpTo(int page) {
+    while (m_builtPages <= std::min(page, 5)) {
+        QWidget* root = nullptr;
+        if (m_builtPages < 5) {
+            root = m_form->widget("bgpage" + std::to_string(m_builtPages));
+            buildTagPage(m_builtPages);
+            m_form->widget(tags::findPage(m_builtPages - 1)->outputBox)
+                ->setAccessibleName(QStringLiteral("输出"));
+            finishLatePage(root);
+        } else {
+            setUpToolPages();
+            finishLatePage(m_form->widget("bgpage5"));
+            finishLatePage(m_form->widget("bgpage6"));
+        }
+    }
+}
+
+// What the constructor does for the whole window, done for a page built later.
+void MainWindow::finishLatePage(QWidget* root) {
+    ui::attachEditBorders(root);
+    for (auto* box : root->findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
+    nameControlsForScreenReaders(root);
+    dropHiddenFocusStops(root);
+}
+
+void MainWindow::buildNextPageWhenIdle() {
+    if (m_builtPages > 5) return;
+    QTimer::singleShot(0, this, [this] {
+        buildPagesUpTo(m_builtPages);
+        buildNextPageWhenIdle();
+    });
+}
+
 void MainWindow::setUpToolPages() {
     ui::ToolPageContext ctx{*m_form, m_platform, m_programFolder,
                             [this](std::function<void()> step) { addToolsPageStep(std::move(step)); },
@@ -188,6 +246,7 @@ void MainWindow::setUpToolPages() {
     renamer::setUpRenamerPage(ctx);
     web::setUpLookupPage(ctx);
     dedecms::setUpTemplateCheckPage(ctx);
+    m_builtPages = 6;
 }
 
 MainWindow::~MainWindow() {
@@ -197,12 +256,6 @@ MainWindow::~MainWindow() {
 void MainWindow::buildFrame() {
     ui::Form& f = *m_form;
     f.build(frameLayout());
-    const QFontMetrics metrics(font());
-    for (int page = 0; page < 5; ++page) {
-        f.build(tags::tagPageLayout(page, "bgpage" + std::to_string(page), metrics));
-        tags::wireTagPage(page, f, m_platform);
-        dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(page)->outputBox)));
-    }
 
     // The strips lie above the page host where they overlap it.
     f.widget("top")->raise();
@@ -230,11 +283,6 @@ void MainWindow::buildFrame() {
         {"反馈", "问题反馈"},
         {"分享", "分享软件"},
         {"logo", kLogoTip},
-        {"默认样式", "默认样式：文章标题"},
-        {"选择样式一", "样式一：[栏目]文章标题"},
-        {"选择样式二", "样式二：缩略图在上，文章标题在下"},
-        {"选择样式三", "样式三：缩略图在左，文章标题及描述在右"},
-        {"选择样式四", "样式四：文章标题在上，描述在下"},
     };
     for (const auto& [name, tip] : tips) f.setToolTip(name, tip);
 
@@ -405,6 +453,7 @@ void MainWindow::selectPage(std::string_view button) {
     for (int i = 0; i < 6; ++i)
         if (button == kPageButtons[i]) page = i;
     if (page < 0) return;
+    buildPagesUpTo(page);
     setPageButtonPictures(page);
     m_form->setCurrentIndex("bg", page);
     if (page == 5)
@@ -477,6 +526,12 @@ bool MainWindow::takesDropAsSkin(QWidget* target) const {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    // The pages left out at start follow once the first frame is on screen.
+    if (e->type() == QEvent::Expose && !m_idleBuildStarted && m_builtPages <= 5 &&
+        watched == windowHandle()) {
+        m_idleBuildStarted = true;
+        buildNextPageWhenIdle();
+    }
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(e);
         auto* target = qobject_cast<QWidget*>(watched);

@@ -28,7 +28,12 @@ class Ticker;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent = nullptr);
+    // Whole: every page is built before the constructor returns. HomePageFirst: the frame and the home
+    // page only; the other pages follow once the window has been drawn, one per pass of the event loop, or
+    // at once when one is asked for first.
+    enum class Start { Whole, HomePageFirst };
+    MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent = nullptr,
+               Start start = Start::Whole);
     ~MainWindow() override;
 
     ui::Form& form() { return *m_form; }
@@ -76,7 +81,12 @@ protected:
 
 private:
     void buildFrame();
+    void buildTagPage(int page);
     void setUpToolPages();
+    // Builds the pages HomePageFirst left out up to and including `page` (5: the tools).
+    void buildPagesUpTo(int page);
+    void buildNextPageWhenIdle();
+    void finishLatePage(QWidget* root);
     void connectHandlers();
     void decorate();
     void setUpKeyboard();
@@ -102,6 +112,9 @@ private:
     QPointer<AboutWindow> m_about;
     QPointer<SettingsWindow> m_settings;
     Ticker* m_ticker = nullptr;
+    // Pages below this are built; 6 once the tools are too.
+    int m_builtPages = 0;
+    bool m_idleBuildStarted = false;
     QWidget* m_top = nullptr;
 };
 

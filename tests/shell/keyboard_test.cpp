@@ -119,6 +119,33 @@ private slots:
                 QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
     }
 
+    // The program's start builds the other pages after the first frame; the window it ends with has the same
+    // tab stops in the same order, with the same names and tips, as one built whole.
+    void homePageFirstEndsAsTheWholeWindow() {
+        const auto stops = [](QWidget* window) {
+            QStringList list;
+            for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+                if (w->focusPolicy() & Qt::TabFocus)
+                    list << w->objectName() + u'|' + nameOf(w) + u'|' + w->toolTip();
+            return list;
+        };
+        const std::string folder = m_folder->path().toStdString();
+        shell::MainWindow late(*m_platform, folder, nullptr, shell::MainWindow::Start::HomePageFirst);
+        QVERIFY(late.form().has("显示结果"));
+        QVERIFY(!late.form().has("系统标签输出"));
+        late.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&late));
+        QTRY_VERIFY_WITH_TIMEOUT(late.form().has("其他标签输出") && late.form().has("随机密码强度"), 20000);
+        QTest::qWait(50);
+        QCOMPARE(stops(&late), stops(m_window.get()));
+
+        // A page asked for before its turn is built at once.
+        shell::MainWindow early(*m_platform, folder, nullptr, shell::MainWindow::Start::HomePageFirst);
+        early.selectPage("辅助工具");
+        QCOMPARE(early.currentPage(), 5);
+        QVERIFY(early.form().has("其他标签输出"));
+    }
+
     void windowIsPlacedOnTheScreen() {
         struct Case {
             QRect window, screen;

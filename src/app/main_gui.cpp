@@ -48,12 +48,15 @@ int main(int argc, char** argv) {
     tavrin::shell::loadQtTranslations(app);
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
-    platform.dialogPack().startLoading();
     const std::filesystem::path folder = tavrin::shell::programFolder();
     tavrin::shell::ensureSettingsFiles(folder);
     tavrin::shell::MainWindow window(platform, folder, nullptr,
                                      tavrin::shell::MainWindow::Start::HomePageFirst);
     platform.setOwner(&window);
+    // The message pictures are read once the first frame is up (or at the first message, if sooner).
+    QObject::connect(
+        &window, &tavrin::shell::MainWindow::firstFrameDrawn, &app,
+        [&platform] { platform.dialogPack().startLoading(); }, Qt::QueuedConnection);
     window.show();
     if (std::getenv("TAVRIN_STARTUP_MARK"))
         window.windowHandle()->installEventFilter(new FirstPaintMark(&app));

@@ -276,13 +276,8 @@ void MainWindow::buildFrame() {
                 [this, i] { runMenuItem(i); });
 
     const std::pair<const char*, const char*> tips[] = {
-        {"关闭", "关闭"},
-        {"最小", "最小化"},
-        {"下拉", "下拉菜单"},
-        {"皮肤", "换肤"},
-        {"反馈", "问题反馈"},
-        {"分享", "分享软件"},
-        {"logo", kLogoTip},
+        {"关闭", "关闭"},     {"最小", "最小化"},   {"下拉", "下拉菜单"}, {"皮肤", "换肤"},
+        {"反馈", "问题反馈"}, {"分享", "分享软件"}, {"logo", kLogoTip},
     };
     for (const auto& [name, tip] : tips) f.setToolTip(name, tip);
 
@@ -527,9 +522,9 @@ bool MainWindow::takesDropAsSkin(QWidget* target) const {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     // The pages left out at start follow once the first frame is on screen.
-    if (e->type() == QEvent::Expose && !m_idleBuildStarted && m_builtPages <= 5 &&
-        watched == windowHandle()) {
-        m_idleBuildStarted = true;
+    if (e->type() == QEvent::Expose && !m_drawn && watched == windowHandle()) {
+        m_drawn = true;
+        emit firstFrameDrawn();
         buildNextPageWhenIdle();
     }
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {

@@ -72,6 +72,8 @@ public:
 signals:
     // The saved skin has been read by the start-up loader and handed to the window.
     void skinLoaded();
+    // The window is about to be drawn for the first time: work that can wait may start after it.
+    void firstFrameDrawn();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -114,7 +116,7 @@ private:
     Ticker* m_ticker = nullptr;
     // Pages below this are built; 6 once the tools are too.
     int m_builtPages = 0;
-    bool m_idleBuildStarted = false;
+    bool m_drawn = false;
     QWidget* m_top = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "customtags/db_recordset.h"
 #include "text/atomic_file.h"
+#include "text/system_error.h"
 #include "text/trim.h"
 
 namespace tavrin::customtags {
@@ -107,7 +108,7 @@ bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::str
         return true;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
-        error = "无法创建文件夹：" + file.parent_path().string() + "（" + ec.message() + "）";
+        error = "无法创建文件夹：" + file.parent_path().string() + "（" + text::systemErrorText(ec) + "）";
         return false;
     }
     const std::string bytes = entry.empty() ? emptyTagDatabaseBytes() : entry;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 
+#include "text/system_error.h"
+
 namespace tavrin::text {
 
 namespace fs = std::filesystem;
@@ -23,7 +25,7 @@ namespace {
 constexpr std::string_view kTmpMark = ".tmp-";
 
 std::string errnoText(const char* what, const fs::path& path) {
-    return std::string(what) + " " + path.string() + "：" + std::strerror(errno);
+    return std::string(what) + " " + path.string() + "：" + systemErrorText(errno);
 }
 
 // The file a chain of symbolic links ends at (which need not exist yet). Relative links count from the

@@ -12,6 +12,7 @@
 #include "text/atomic_file.h"
 #include "text/codec.h"
 #include "text/numbers.h"
+#include "text/system_error.h"
 
 namespace tavrin::text {
 
@@ -183,7 +184,7 @@ void setError(std::string* error, std::string text) {
 }
 
 std::string errnoText(const std::string& what, const fs::path& path) {
-    return what + " " + path.string() + ": " + std::strerror(errno);
+    return what + " " + path.string() + "：" + systemErrorText(errno);
 }
 
 enum class ReadStatus { Ok, Missing, Failed };
@@ -300,7 +301,7 @@ bool IniFile::writeValue(const fs::path& path, std::string_view section, std::st
     if (fs::is_symlink(path, ec)) {
         target = fs::weakly_canonical(path, ec);
         if (ec) {
-            setError(error, "cannot resolve " + path.string() + ": " + ec.message());
+            setError(error, "无法解析链接 " + path.string() + "：" + systemErrorText(ec));
             return false;
         }
     }
@@ -308,7 +309,7 @@ bool IniFile::writeValue(const fs::path& path, std::string_view section, std::st
     std::string bytes;
     const ReadStatus status = readFile(target, bytes);
     if (status == ReadStatus::Failed) {
-        setError(error, errnoText("cannot read", target));
+        setError(error, errnoText("无法读取", target));
         return false;
     }
     const DecodedText decoded = decode(bytes);

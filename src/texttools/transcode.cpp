@@ -12,6 +12,7 @@
 
 #include "text/atomic_file.h"
 #include "text/codec.h"
+#include "text/system_error.h"
 
 namespace tavrin::texttools {
 
@@ -33,7 +34,7 @@ bool matchesAt(std::string_view text, std::size_t pos, std::string_view lowerFro
 }
 
 std::string errnoText(const char* what, const fs::path& path) {
-    return std::string(what) + " " + path.string() + "：" + std::strerror(errno);
+    return std::string(what) + " " + path.string() + "：" + text::systemErrorText(errno);
 }
 
 // The code point of the valid UTF-8 character that starts at `pos`, or 0 when none does.

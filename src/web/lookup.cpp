@@ -5,12 +5,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include "text/codec.h"
 #include "text/ini_file.h"
+#include "text/system_error.h"
 #include "text/text_between.h"
 #include "text/trim.h"
 
@@ -154,6 +156,32 @@ LookupReply sendLookup(const HttpClient& client, const LookupRequest& request) {
     return {x.status, replyText(bytes)};
 }
 
+namespace {
+
+// getaddrinfo's reasons, in the language of the rest of the line.
+std::string resolverErrorText(int rc) {
+    switch (rc) {
+        case EAI_NONAME:
+            return "找不到这个主机名";
+        case EAI_AGAIN:
+            return "域名服务器暂时没有回答";
+        case EAI_FAIL:
+            return "域名解析失败";
+        case EAI_NODATA:
+            return "这个主机名没有地址";
+        case EAI_FAMILY:
+            return "不支持的地址类型";
+        case EAI_MEMORY:
+            return "内存不足";
+        case EAI_SYSTEM:
+            return text::systemErrorText(errno);
+        default:
+            return "域名解析错误 " + std::to_string(rc);
+    }
+}
+
+}  // namespace
+
 Resolver systemResolver() {
     return [](const std::string& host) {
         ResolveResult r;
@@ -164,7 +192,7 @@ Resolver systemResolver() {
         addrinfo* list = nullptr;
         const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
         if (rc != 0) {
-            r.error = rc == EAI_SYSTEM ? "系统错误" : ::gai_strerror(rc);
+            r.error = resolverErrorText(rc);
             return r;
         }
         for (const addrinfo* a = list; a; a = a->ai_next) {

@@ -1,42 +1,33 @@
-#include <QApplication>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "dedecms/lint_cli.h"
-#include "shell/app_style.h"
-#include "shell/cli.h"
+#include "cli/cli.h"
 #include "shell/core/settings.h"
-#include "shell/desktop.h"
-#include "shell/program_folder.h"
-#include "texttools/text_tools_cli.h"
+
+namespace {
+
+// The folder of this executable, as the window finds its own.
+std::filesystem::path executableFolder(const char* argv0) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.parent_path();
+    return std::filesystem::absolute(argv0, ec).parent_path();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    // Checking templates builds no page: it starts without Qt, whose start-up costs more than the check.
-    if (argc > 1 && std::string(argv[1]) == "lint") {
-        std::ios::sync_with_stdio(false);
-        tavrin::CliContext ctx{std::cin, std::cout, std::cerr, {}};
-        return tavrin::dedecms::runLintVerb({argv + 2, argv + argc}, ctx);
-    }
-    // Nor do the text tools, which run on large texts in scripts.
-    if (argc > 1 && (std::string(argv[1]) == "convert" || std::string(argv[1]) == "transcode")) {
-        std::ios::sync_with_stdio(false);
-        tavrin::CliContext ctx{std::cin, std::cout, std::cerr, {}};
-        const tavrin::CliArgs rest(argv + 2, argv + argc);
-        return std::string(argv[1]) == "convert" ? tavrin::texttools::runConvertVerb(rest, ctx)
-                                                 : tavrin::texttools::runTranscodeVerb(rest, ctx);
-    }
-    // No display is needed: pages are built off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt's own diagnostics (runtime folder, fonts) are not the program's messages: stderr carries only those.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    QApplication app(argc, argv);
-    tavrin::shell::setUpDesktopIdentity(app);
-    tavrin::shell::applyAppStyle(app);
-    std::vector<std::string> args(argv + 1, argv + argc);
     std::ios::sync_with_stdio(false);  // only the streams are used; large texts pass through faster
-    const std::filesystem::path folder = tavrin::shell::programFolder();
-    tavrin::shell::ensureSettingsFiles(folder);
+    // Checking templates and the text tools read no settings: scripts run them on many files, and they
+    // neither need nor create the data folder.
+    const std::string verb = argc > 1 ? argv[1] : "";
+    std::filesystem::path folder;
+    if (verb != "lint" && verb != "convert" && verb != "transcode") {
+        folder = tavrin::shell::chooseProgramFolder(executableFolder(argv[0]));
+        tavrin::shell::ensureSettingsFiles(folder);
+    }
     tavrin::CliContext ctx{std::cin, std::cout, std::cerr, folder};
-    return tavrin::shell::runCli(args, ctx);
+    return tavrin::cli::runCli({argv + 1, argv + argc}, ctx);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// tavrin-cli: the tag pages and tools without a window. Needs a QApplication (any platform plugin).
+// tavrin-cli: the tag pages and tools without a window.
 
 #include "text/cli_context.h"
 
-namespace tavrin::shell {
+namespace tavrin::cli {
 
-// args: everything after the program name.
+// args: everything after the program name. Returns the exit status.
 int runCli(const CliArgs& args, CliContext& ctx);
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::cli

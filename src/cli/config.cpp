@@ -1,18 +1,19 @@
-#include "shell/core/config_cli.h"
+// tavrin-cli config: the settings of both INI files, checked as the settings window checks them.
 
 #include <istream>
 #include <ostream>
 
+#include "cli/command.h"
+#include "cli/verbs.h"
 #include "shell/core/settings.h"
 
-namespace tavrin::shell {
+namespace tavrin::cli {
+
+using namespace shell;
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
-
-constexpr const char* kUsage =
+constexpr const char* kHelp =
     "用法: tavrin-cli config get [--show] [键]\n"
     "       tavrin-cli config set 键 [值]\n"
     "       tavrin-cli config keys\n"
@@ -30,16 +31,15 @@ std::string shown(const SettingDef& def, const std::string& value, bool show) {
 }  // namespace
 
 int runConfigVerb(const CliArgs& args, CliContext& ctx) {
-    if (args.empty() || args[0] == "-h" || args[0] == "--help") {
-        (args.empty() ? ctx.err : ctx.out) << kUsage;
-        return args.empty() ? kUsageError : 0;
-    }
-    const std::string& command = args[0];
-    if (command == "keys") {
+    Command command(ctx, "tavrin-cli config", kHelp);
+    if (args.empty()) return command.usage();
+    if (args[0] == "-h" || args[0] == "--help") return command.help();
+    const std::string& verb = args[0];
+    if (verb == "keys") {
         for (const SettingDef& d : settingDefs()) ctx.out << d.name << "\n";
-        return 0;
+        return kOk;
     }
-    if (command == "get") {
+    if (verb == "get") {
         bool show = false;
         std::vector<std::string> keys;
         for (std::size_t i = 1; i < args.size(); ++i) {
@@ -48,36 +48,24 @@ int runConfigVerb(const CliArgs& args, CliContext& ctx) {
             else
                 keys.push_back(args[i]);
         }
-        if (keys.size() > 1) {
-            ctx.err << kUsage;
-            return kUsageError;
-        }
+        if (keys.size() > 1) return command.usage();
         if (keys.empty()) {
             for (const SettingDef& d : settingDefs())
                 ctx.out << d.name << '\t' << shown(d, readSetting(ctx.programFolder, d), show) << '\t'
                         << d.label << "\n";
-            return 0;
+            return kOk;
         }
         const SettingDef* def = findSetting(keys[0]);
-        if (!def) {
-            ctx.err << "tavrin-cli config: 没有这个设置: " << keys[0]
-                    << " (tavrin-cli config keys 列出全部)\n";
-            return kUsageError;
-        }
+        if (!def)
+            return command.usage("没有这个设置: " + keys[0] + " (tavrin-cli config keys 列出全部)", false);
         ctx.out << shown(*def, readSetting(ctx.programFolder, *def), show) << "\n";
-        return 0;
+        return kOk;
     }
-    if (command == "set") {
-        if (args.size() < 2 || args.size() > 3) {
-            ctx.err << kUsage;
-            return kUsageError;
-        }
+    if (verb == "set") {
+        if (args.size() < 2 || args.size() > 3) return command.usage();
         const SettingDef* def = findSetting(args[1]);
-        if (!def) {
-            ctx.err << "tavrin-cli config: 没有这个设置: " << args[1]
-                    << " (tavrin-cli config keys 列出全部)\n";
-            return kUsageError;
-        }
+        if (!def)
+            return command.usage("没有这个设置: " + args[1] + " (tavrin-cli config keys 列出全部)", false);
         std::string value;
         if (args.size() == 3) {
             value = args[2];
@@ -85,18 +73,12 @@ int runConfigVerb(const CliArgs& args, CliContext& ctx) {
             std::getline(ctx.in, value);
             if (!value.empty() && value.back() == '\r') value.pop_back();
         }
-        if (std::string error = checkSetting(*def, value); !error.empty()) {
-            ctx.err << "tavrin-cli config: " << error << "\n";
-            return kUsageError;
-        }
-        if (std::string error = writeSetting(ctx.programFolder, *def, value); !error.empty()) {
-            ctx.err << "tavrin-cli config: " << error << "\n";
-            return kFailed;
-        }
-        return 0;
+        if (std::string error = checkSetting(*def, value); !error.empty()) return command.usage(error, false);
+        if (std::string error = writeSetting(ctx.programFolder, *def, value); !error.empty())
+            return command.fail(error);
+        return kOk;
     }
-    ctx.err << "tavrin-cli config: 没有这个子命令: " << command << "\n" << kUsage;
-    return kUsageError;
+    return command.usage("没有这个子命令: " + verb);
 }
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::cli

@@ -1,41 +1,39 @@
-#include "dedecms/lint_cli.h"
+// tavrin-cli lint: checks templates the way DedeCMS reads them.
 
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/command.h"
+#include "cli/verbs.h"
 #include "dedecms/tag_json.h"
 #include "dedecms/template_files.h"
 
-namespace tavrin::dedecms {
+namespace tavrin::cli {
+
+using namespace dedecms;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFoundErrors = 1;
-constexpr int kUsageError = 2;
-
 const char* const kHelp =
-    "usage: tavrin-cli lint [--encoding auto|gbk|utf-8] [--json] PATH...\n"
-    "       tavrin-cli lint [--encoding auto|gbk|utf-8] --tags FILE\n"
-    "Checks DedeCMS templates the way DedeCMS reads them. A PATH that is a folder stands for every .htm and\n"
-    ".html file below it. Each finding is printed as\n"
-    "  PATH:LINE:COL: error|warning: MESSAGE [RULE]\n"
-    "with LINE and COL counted in characters from 1; a summary goes to stderr. The exit status is 1 when "
-    "any\n"
-    "error was found, 0 otherwise, 2 on a usage error or a path that does not exist.\n"
-    "  --encoding E  read the files as E (default auto: valid UTF-8 is UTF-8, anything else GBK)\n"
-    "  --json        one JSON object per finding and line: file, line, column, offset, severity, rule, "
-    "message\n"
-    "  --tags FILE   print what DedeCMS registers at the top level of FILE, one JSON object per tag and "
-    "line:\n"
-    "                name, start and end (byte offsets into the file), attrs (names lower-cased, its\n"
-    "                tagname entry included), inner; then {\"stopped_at\": BYTE} when DedeCMS stops at an\n"
-    "                unended tag\n";
+    "用法: tavrin-cli lint [--encoding auto|gbk|utf-8] [--json] 路径...\n"
+    "      tavrin-cli lint [--encoding auto|gbk|utf-8] --tags 文件\n"
+    "按 DedeCMS 的读法检查 DedeCMS 模板。是文件夹的“路径”代表其下所有 .htm 和 .html 文件。\n"
+    "每个发现输出为\n"
+    "  路径:行:列: error|warning: 说明 [规则]\n"
+    "行和列按字符从 1 计数; 汇总写到标准错误。发现错误时退出状态为 1, 否则为 0;\n"
+    "用法错误或路径不存在时为 2。\n"
+    "  --encoding E  按 E 读取文件 (默认 auto: 有效的 UTF-8 按 UTF-8, 其他按 GBK)\n"
+    "  --json        每个发现一行 JSON 对象: file, line, column, offset, severity, rule, message\n"
+    "  --tags 文件   输出 DedeCMS 在“文件”顶层登记的标签, 每个标签一行 JSON 对象:\n"
+    "                name, start 和 end (文件中的字节位置), attrs (名字为小写, 含 tagname 项),\n"
+    "                inner; DedeCMS 在未结束的标签处停止时, 最后是 {\"stopped_at\": 字节位置}\n";
 
 }  // namespace
 
 int runLintVerb(const CliArgs& args, CliContext& ctx) {
+    Command command(ctx, "tavrin-cli lint", kHelp);
     std::optional<Encoding> encoding;
     bool json = false;
     std::optional<std::string> tagsFile;
@@ -48,60 +46,44 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
         } else if (a == "--") {
             optionsDone = true;
         } else if (a == "-h" || a == "--help") {
-            ctx.out << kHelp;
-            return 0;
+            return command.help();
         } else if (a == "--json") {
             json = true;
         } else if (a == "--encoding" || a == "--tags") {
-            if (i + 1 >= args.size()) {
-                ctx.err << "tavrin-cli lint: " << a << " needs a value\n" << kHelp;
-                return kUsageError;
-            }
+            if (i + 1 >= args.size()) return command.usage(a + " 需要一个值");
             const std::string& v = args[++i];
             if (a == "--tags") {
                 tagsFile = v;
             } else if (!parseEncodingName(v, encoding)) {
-                ctx.err << "tavrin-cli lint: unknown encoding: " << v << " (auto, gbk, utf-8)\n";
-                return kUsageError;
+                return command.usage("未知的编码: " + v + " (auto, gbk, utf-8)", false);
             }
         } else {
-            ctx.err << "tavrin-cli lint: unknown option: " << a << "\n" << kHelp;
-            return kUsageError;
+            return command.usage("未知选项: " + a);
         }
     }
 
     if (tagsFile) {
-        if (!paths.empty() || json) {
-            ctx.err << "tavrin-cli lint: --tags takes one FILE and no other paths\n";
-            return kUsageError;
-        }
+        if (!paths.empty() || json) return command.usage("--tags 只接受一个文件, 不能再给其他路径", false);
         std::string bytes;
-        if (!readBytes(*tagsFile, bytes)) {
-            ctx.err << "tavrin-cli lint: cannot read " << *tagsFile << "\n";
-            return kUsageError;
-        }
+        if (!readBytes(*tagsFile, bytes)) return command.usage("无法读取 " + *tagsFile, false);
         const Encoding enc = encoding ? *encoding : detectEncoding(bytes);
         ctx.out << tagsAsJsonLines(readTags(bytes), bytes, enc);
         ctx.out.flush();
-        return 0;
+        return kOk;
     }
 
-    if (paths.empty()) {
-        ctx.err << kHelp;
-        return kUsageError;
-    }
+    if (paths.empty()) return command.usage();
     std::vector<fs::path> missing;
     const auto files = templateFiles(paths, missing);
-    for (const auto& m : missing)
-        ctx.err << "tavrin-cli lint: no such file or folder: " << m.string() << "\n";
-    if (!missing.empty()) return kUsageError;
+    for (const auto& m : missing) ctx.err << "tavrin-cli lint: 没有这个文件或文件夹: " << m.string() << "\n";
+    if (!missing.empty()) return kUsage;
 
     Tally total;
     std::size_t unreadable = 0;
     for (const auto& file : files) {
         const FileReport r = checkFile(file, encoding);
         if (!r.readable) {
-            ctx.err << "tavrin-cli lint: cannot read " << file.string() << "\n";
+            ctx.err << "tavrin-cli lint: 无法读取 " << file.string() << "\n";
             ++unreadable;
             continue;
         }
@@ -125,12 +107,11 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
         total.warnings += t.warnings;
     }
     ctx.out.flush();
-    ctx.err << files.size() << (files.size() == 1 ? " file" : " files") << " checked: " << total.errors
-            << (total.errors == 1 ? " error, " : " errors, ") << total.warnings
-            << (total.warnings == 1 ? " warning" : " warnings");
-    if (unreadable) ctx.err << ", " << unreadable << " unreadable";
+    ctx.err << "检查了 " << files.size() << " 个文件: " << total.errors << " 个错误, " << total.warnings
+            << " 个警告";
+    if (unreadable) ctx.err << ", " << unreadable << " 个无法读取";
     ctx.err << "\n";
-    return total.errors || unreadable ? kFoundErrors : 0;
+    return total.errors || unreadable ? kFailed : kOk;
 }
 
-}  // namespace tavrin::dedecms
+}  // namespace tavrin::cli

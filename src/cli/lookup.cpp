@@ -1,23 +1,27 @@
-#include "web/lookup_cli.h"
-
-#include <ostream>
+// tavrin-cli lookup: the site look-ups of the tools page.
 
 #include "web/lookup.h"
 
-namespace tavrin::web {
+#include <ostream>
+
+#include "cli/command.h"
+#include "cli/verbs.h"
+
+namespace tavrin::cli {
+
+using namespace web;
 
 namespace {
 
 constexpr const char* kHelp =
-    "usage: tavrin-cli lookup ip|weight|scan ADDRESS\n"
-    "  ip      where an IP address or site is located\n"
-    "  weight  the site's Baidu weight\n"
-    "  scan    security scan of the site\n"
-    "ADDRESS loses every \"http://\" and every \"/\" and is trimmed, as in the window.\n"
-    "Prints the service's reply as it came. The API hosts and keys are read from dat/config.ini,\n"
-    "section [查询接口].\n"
-    "Without an IP service, ip prints the host's IPv4 and IPv6 addresses from the system resolver, one a\n"
-    "line (an IP address is printed as it is), and says on stderr that the location needs the service.\n";
+    "用法: tavrin-cli lookup ip|weight|scan 网址\n"
+    "  ip      IP 地址或网站所在地\n"
+    "  weight  网站的百度权重\n"
+    "  scan    网站安全检测\n"
+    "网址去掉每个 \"http://\" 和每个 \"/\" 并去掉两端空白, 与窗口中相同。\n"
+    "原样输出查询服务的回复。查询接口的地址和 KEY 从 dat/config.ini 的 [查询接口] 节读取。\n"
+    "没有 IP 查询接口时, ip 输出系统解析器给出的该主机的 IPv4 和 IPv6 地址, 每行一个\n"
+    "(IP 地址原样输出), 并在标准错误说明查询所在地需要该接口。\n";
 
 }  // namespace
 
@@ -26,14 +30,9 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx) {
 }
 
 int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver) {
-    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-        ctx.out << kHelp;
-        return 0;
-    }
-    if (args.size() != 2) {
-        ctx.err << "tavrin-cli lookup: expected a service and an address\n" << kHelp;
-        return 2;
-    }
+    Command command(ctx, "tavrin-cli lookup", kHelp);
+    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) return command.help();
+    if (args.size() != 2) return command.usage("需要一个查询服务和一个网址");
     LookupService service;
     if (args[0] == "ip") {
         service = LookupService::Ip;
@@ -42,8 +41,7 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver
     } else if (args[0] == "scan") {
         service = LookupService::Scan;
     } else {
-        ctx.err << "tavrin-cli lookup: unknown service \"" << args[0] << "\" (ip, weight or scan)\n";
-        return 2;
+        return command.usage("没有这个查询服务: \"" + args[0] + "\" (ip, weight 或 scan)", false);
     }
 
     const auto request =
@@ -51,8 +49,7 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver
     if (!request && service == LookupService::Ip) {
         const std::string value = lookupValue(args[1]);
         if (value.empty()) {
-            ctx.err << "tavrin-cli lookup: no address given\n";
-            return 2;
+            return command.usage("没有给出网址", false);
         }
         ResolveResult found;
         if (isIpAddress(value))
@@ -60,30 +57,27 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver
         else
             found = resolveWithin(resolver, value, kResolveLimit);
         if (!found.error.empty()) {
-            ctx.err << "tavrin-cli lookup: 未能解析 " << value << "：" << found.error << "\n";
-            return 1;
+            return command.fail("未能解析 " + value + "：" + found.error);
         }
         for (const auto& a : found.addresses) ctx.out << a << "\n";
         ctx.out.flush();
         ctx.err << "查询所在地需要设置IP查询接口（" << lookupSettingsFile(ctx.programFolder).string()
                 << " 的 [" << kLookupSection << "] 节）。\n";
-        return 0;
+        return kOk;
     }
     if (!request) {
         ctx.err << lookupSetupHint(service, ctx.programFolder) << "\n";
-        return 1;
+        return kFailed;
     }
     const LookupReply reply = sendLookup(lookupClient(), *request);
     if (reply.status == 0) {
-        ctx.err << "tavrin-cli lookup: no reply from " << request->url << "\n";
-        return 1;
+        return command.fail(request->url + " 没有回复");
     }
     ctx.out << reply.text;
     if (reply.status >= 400) {
-        ctx.err << "tavrin-cli lookup: the service answered with HTTP status " << reply.status << "\n";
-        return 1;
+        return command.fail("查询服务回复了 HTTP 状态 " + std::to_string(reply.status));
     }
-    return 0;
+    return kOk;
 }
 
-}  // namespace tavrin::web
+}  // namespace tavrin::cli

@@ -1,54 +1,49 @@
-#include "renamer/rename_cli.h"
+// tavrin-cli rename: the batch renamer's four rules on files named on the command line.
 
 #include <map>
 #include <optional>
 #include <ostream>
 
+#include "cli/command.h"
+#include "cli/verbs.h"
 #include "renamer/rename_plan.h"
 #include "renamer/rename_run.h"
 
-namespace tavrin::renamer {
+namespace tavrin::cli {
+
+using namespace renamer;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFailure = 1;
-constexpr int kUsageError = 2;
-
 const char* const kHelp =
-    "usage: tavrin-cli rename [RULE] [SETTING...] [--dry-run] [--] FILE...\n"
-    "Renames each FILE in its own folder with one rule; never replaces an existing file. A FILE that is a\n"
-    "folder stands for the files in it (not its sub-folders). Rows are renamed in order and counted from 0.\n"
-    "  --dry-run                print OLD -> NEW for each file and rename nothing; a new name that\n"
-    "                           collides with a file or with another new name is marked 名称冲突 and\n"
-    "                           makes the exit status 1\n"
-    "  --allow-swaps            rename all files as one, through temporary names, so that names may trade\n"
-    "                           places (a -> b, b -> a); refused when a new name collides with a file\n"
-    "                           outside the run; when any step fails every file gets its old name back\n"
-    "RULE (default --general):\n"
-    "  --general   prefix, main name, counter and suffix\n"
-    "      --scope name|ext|all      part renamed (default name)\n"
-    "      --start N  --increment N  counter start (default 0) and step (default 1)\n"
+    "用法: tavrin-cli rename [规则] [设置...] [--dry-run] [--] 文件...\n"
+    "按一条规则在各自的文件夹中给每个“文件”更名; 从不替换已有的文件。是文件夹的“文件”代表其中的\n"
+    "文件 (不含子文件夹)。各行按顺序更名, 从 0 计数。\n"
+    "  --dry-run                对每个文件输出 旧名 -> 新名, 不更名; 新名与已有文件或另一个新名\n"
+    "                           相同时标为 名称冲突, 退出状态为 1\n"
+    "  --allow-swaps            把全部文件作为一体经临时名更名, 名字可以互换 (a -> b, b -> a);\n"
+    "                           新名与本次之外的文件相同时拒绝; 任何一步失败时所有文件恢复旧名\n"
+    "规则 (默认 --general):\n"
+    "  --general   前缀、主名、计数和后缀\n"
+    "      --scope name|ext|all      更名的部分 (默认 name)\n"
+    "      --start N  --increment N  计数的起始值 (默认 0) 和步长 (默认 1)\n"
     "      --prefix T --name T --digits N --suffix T\n"
-    "                                name part: prefix, main name, counter digits (default 1), suffix\n"
+    "                                名字部分: 前缀、主名、计数位数 (默认 1)、后缀\n"
     "      --ext-prefix T --ext T --ext-digits N --ext-suffix T\n"
-    "                                extension; with --ext-digits it is counted; with none of the four\n"
-    "                                the extension is removed\n"
-    "  --replace   find and replace; an empty replacement deletes\n"
-    "      --find T --with T --case-sensitive --scope name|ext|all (default name)\n"
-    "  --insert    insert characters\n"
-    "      --name-text T (--name-pos N | --name-end)   into the name part at byte N (default 1) or at its "
-    "end\n"
-    "      --ext-text T (--ext-pos N | --ext-end)      into the extension after byte N (default 1) or at its "
-    "end\n"
-    "      --same                                      use the name text for the extension too\n"
-    "  --case      letter case\n"
-    "      --name-case C --ext-case C   C: upper (default), lower, first-upper, first-lower\n"
-    "Positions and lengths count GBK bytes (a Chinese character takes two); no character is ever split.\n"
-    "A real run prints OLD -> NEW and the status of each file (with the reason when it failed), then a\n"
-    "summary on stderr; the exit status is 1 when any file could not be renamed, or, with --dry-run, is\n"
-    "missing.\n";
+    "                                扩展名; 给出 --ext-digits 时计数; 四个都不给时去掉扩展名\n"
+    "  --replace   查找替换; 替换为空即删除\n"
+    "      --find T --with T --case-sensitive --scope name|ext|all (默认 name)\n"
+    "  --insert    插入字符\n"
+    "      --name-text T (--name-pos N | --name-end)   插入名字部分的第 N 字节 (默认 1) 处或末尾\n"
+    "      --ext-text T (--ext-pos N | --ext-end)      插入扩展名的第 N 字节 (默认 1) 之后或末尾\n"
+    "      --same                                      扩展名也用名字的文字\n"
+    "  --case      字母大小写\n"
+    "      --name-case C --ext-case C   C: upper (默认), lower, first-upper, first-lower\n"
+    "位置和长度按 GBK 字节计算 (一个汉字占两个字节); 从不拆开一个字符。\n"
+    "实际更名时输出每个文件的 旧名 -> 新名 和结果 (失败时附原因), 然后在标准错误输出汇总;\n"
+    "有文件未能更名时退出状态为 1, 加 --dry-run 时有文件不存在也是 1。\n";
 
 bool parseScope(const std::string& v, Scope& out) {
     if (v == "name")
@@ -105,28 +100,18 @@ std::string parse(const CliArgs& args, Parsed& p) {
                                                        {"--name-pos", &s.insert.namePosition},
                                                        {"--ext-pos", &s.insert.extPosition},
                                                        {"--scope", &scope}};
-    std::string nameCase, extCase;
-    bool filesOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i];
-        if (filesOnly || a.size() < 2 || a[0] != '-' || a == "-") {
-            p.files.push_back(a);
+    ArgReader reader(args);
+    while (!reader.done()) {
+        const ArgReader::Arg arg = reader.next();
+        if (!arg.option) {
+            p.files.push_back(arg.text);
             continue;
         }
-        if (a == "--") {
-            filesOnly = true;
-            continue;
-        }
-        std::optional<std::string> value;
-        if (const auto eq = a.find('='); eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a.resize(eq);
-        }
-        auto takeValue = [&]() -> std::optional<std::string> {
-            if (value) return value;
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
+        const std::string& a = arg.text;
+        const bool flag = a == "--general" || a == "--replace" || a == "--insert" || a == "--case" ||
+                          a == "--dry-run" || a == "--allow-swaps" || a == "--case-sensitive" ||
+                          a == "--name-end" || a == "--ext-end" || a == "--same";
+        if (flag && arg.value) return a + " 不带值";
         if (a == "--general")
             s.rule = Rule::General;
         else if (a == "--replace")
@@ -137,7 +122,7 @@ std::string parse(const CliArgs& args, Parsed& p) {
             s.rule = Rule::Case;
         else if (a == "--dry-run")
             p.dryRun = true;
-        else if (a == "--allow-swaps" && !value)
+        else if (a == "--allow-swaps")
             p.allowSwaps = true;
         else if (a == "--case-sensitive")
             s.replace.caseSensitive = true;
@@ -148,30 +133,26 @@ std::string parse(const CliArgs& args, Parsed& p) {
         else if (a == "--same")
             p.sameText = true;
         else if (a == "--name-case" || a == "--ext-case") {
-            const auto v = takeValue();
-            if (!v) return a + " needs a value";
+            const auto v = reader.value(arg);
+            if (!v) return a + " 需要一个值";
             if (!parseCase(*v, a == "--name-case" ? s.letterCase.name : s.letterCase.ext))
-                return "unknown letter case: " + *v;
+                return "未知的大小写: " + *v;
         } else if (auto it = texts.find(a); it != texts.end()) {
-            const auto v = takeValue();
-            if (!v) return a + " needs a value";
+            const auto v = reader.value(arg);
+            if (!v) return a + " 需要一个值";
             *it->second = *v;
         } else {
-            return "unknown option: " + args[i];
+            return "未知选项: " + a + (arg.value ? "=" + *arg.value : "");
         }
-        if (value &&
-            (a == "--general" || a == "--replace" || a == "--insert" || a == "--case" || a == "--dry-run" ||
-             a == "--case-sensitive" || a == "--name-end" || a == "--ext-end" || a == "--same"))
-            return a + " takes no value";
     }
     if (!scope.empty()) {
         Scope parsed{};
-        if (!parseScope(scope, parsed)) return "unknown scope: " + scope;
+        if (!parseScope(scope, parsed)) return "未知的范围: " + scope;
         s.general.scope = parsed;
         s.replace.scope = parsed;
     }
     if (p.sameText) s.insert.extText = s.insert.nameText;
-    if (p.files.empty()) return "no files given";
+    if (p.files.empty()) return "没有给出文件";
     return {};
 }
 
@@ -201,18 +182,10 @@ std::string withLineFeeds(std::string s) {
 }  // namespace
 
 int runRenameVerb(const CliArgs& args, CliContext& ctx) {
-    for (const auto& a : args) {
-        if (a == "--") break;
-        if (a == "-h" || a == "--help") {
-            ctx.out << kHelp;
-            return 0;
-        }
-    }
+    Command command(ctx, "tavrin-cli rename", kHelp);
+    if (Command::wantsHelp(args)) return command.help();
     Parsed p;
-    if (const auto error = parse(args, p); !error.empty()) {
-        ctx.err << "tavrin-cli rename: " << error << "\n" << kHelp;
-        return kUsageError;
-    }
+    if (const auto error = parse(args, p); !error.empty()) return command.usage(error);
     std::vector<FileRow> rows = rowsFor(p.files);
     if (p.dryRun) {
         // A file that is not there would fail the real run: the dry run says so too.
@@ -228,7 +201,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
                 ctx.out.flush();
                 ctx.err << "tavrin-cli rename: " << renameFailureReason(RenameOutcome::SourceMissing) << "："
                         << old << "\n";
-                status = kFailure;
+                status = kFailed;
                 continue;
             }
             ctx.out << old << " -> " << shown(rows[i].folder, rows[i].newName);
@@ -239,7 +212,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
         ctx.out.flush();
         if (conflicting) {
             ctx.err << conflicting << " 个文件名称冲突\n";
-            status = kFailure;
+            status = kFailed;
         }
         return status;
     }
@@ -253,7 +226,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
         ctx.out.flush();
         if (!result.error.empty()) ctx.err << "tavrin-cli rename: " << result.error << "\n";
         ctx.err << withLineFeeds(renameSummary(result.count)) << "\n";
-        return result.error.empty() ? 0 : kFailure;
+        return result.error.empty() ? 0 : kFailed;
     }
     std::vector<std::string> before;
     for (const auto& r : rows) before.push_back(r.oldName);
@@ -263,7 +236,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
     });
     ctx.out.flush();
     ctx.err << withLineFeeds(renameSummary(count)) << "\n";
-    return count.allSucceeded() ? 0 : kFailure;
+    return count.allSucceeded() ? 0 : kFailed;
 }
 
-}  // namespace tavrin::renamer
+}  // namespace tavrin::cli

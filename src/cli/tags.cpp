@@ -1,37 +1,34 @@
-#include "customtags/tags_cli.h"
+// tavrin-cli tags: the custom tag library from the command line.
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
-#include "customtags/db_recordset.h"
+#include "cli/command.h"
+#include "cli/verbs.h"
 #include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
-#include "text/atomic_file.h"
-#include "text/trim.h"
+#include "customtags/tag_transfer.h"
 
-namespace tavrin::customtags {
+namespace tavrin::cli {
+
+using namespace customtags;
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
-
-constexpr const char* kUsage =
-    "用法: tavrin-cli tags COMMAND\n"
+constexpr const char* kHelp =
+    "用法: tavrin-cli tags 子命令\n"
     "  list          每个自定义标签一行: id<TAB>名字 (按 id 升序)\n"
-    "  show NAME     输出名字为 NAME 的标签内容 (名字两端的空格不计)\n"
-    "  add NAME      增加标签, 内容从标准输入读取; 输出新标签的 id\n"
+    "  show 名字     输出该名字的标签内容 (名字两端的空格不计)\n"
+    "  add 名字      增加标签, 内容从标准输入读取; 输出新标签的 id\n"
     "  set ID        把标签 ID 的内容改为标准输入的内容\n"
     "  delete ID     删除标签 ID\n"
-    "  export FILE   把全部标签写入 FILE (UTF-8 JSON: [{\"name\": ..., \"content\": ...}], 按 id 升序)\n"
-    "  import FILE   从 FILE 增加标签; 已有的名字跳过并说明\n"
+    "  export 文件   把全部标签写入文件 (UTF-8 JSON: [{\"name\": ..., \"content\": ...}], 按 id 升序)\n"
+    "  import 文件   从文件增加标签; 已有的名字跳过并说明\n"
     "  library       显示标签库的位置\n"
     "  library local 使用本地文件 (默认)\n"
-    "  library server HOST DATABASE USER [--port N] [--socket PATH] [--prefix P] [--tls yes|no]\n"
+    "  library server 主机 数据库 用户 [--port 端口] [--socket 路径] [--prefix 前缀] [--tls yes|no]\n"
     "                [--password-stdin]\n"
-    "                使用 MySQL/MariaDB 服务器上的表 P+tag (前缀默认 tavrin_, 默认要求加密连接);\n"
+    "                使用 MySQL/MariaDB 服务器上的表 前缀+tag (前缀默认 tavrin_, 默认要求加密连接);\n"
     "                --password-stdin 从标准输入读取密码 (保存在系统密钥环, 或仅用户可读的文件中)\n"
     "标签库: 默认是程序文件夹下的 dat/tavrin.dat, 不存在时自动创建。\n";
 
@@ -39,110 +36,31 @@ std::string readAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The content of the tag called `name`, compared as the duplicate check does. Nothing, with `error` set,
-// when the tags cannot be read; nothing alone when there is no such tag.
-std::optional<std::string> contentByName(DbConnection& connection, const std::string& name,
-                                         std::string& error) {
-    const std::string wanted(text::trimSpaces(name));
-    for (const TagItem& item : readTagList(connection, {}, &error)) {
-        if (item.name == name || std::string(text::trimSpaces(item.name)) == wanted)
-            return readTagContent(connection, std::to_string(item.id));
-    }
-    return std::nullopt;
-}
-
-std::string nameById(DbConnection& connection, const std::string& id) {
-    DbRecordset rs;
-    if (!isTagId(id) ||
-        !rs.open("SELECT * FROM " + tagTable(connection) + " WHERE id = ?", {std::stoll(id)}, connection))
-        return {};
-    std::string name = rs.getTextByName("标签名字");
-    rs.close();
-    return name;
-}
-
 int report(const TagOutcome& outcome, std::ostream& err) {
     if (!outcome.message.empty()) err << outcome.message << "\n";
     return outcome.stored || outcome.message.empty() ? 0 : kFailed;
 }
 
-// Every tag as name and content, in ascending id.
-bool readAllTags(DbConnection& connection, std::vector<std::pair<std::string, std::string>>& tags,
-                 std::string& error) {
-    DbRecordset rs;
-    if (!rs.open("SELECT 标签名字, 标签内容 FROM " + tagTable(connection) + " ORDER BY id", connection,
-                 true)) {
-        error = tagDatabaseFailure(connection, rs.lastErrorText());
-        return false;
-    }
-    for (int i = rs.recordCount(); i > 0; --i, rs.moveNext())
-        tags.emplace_back(rs.getTextByName("标签名字"), rs.getTextByName("标签内容"));
-    rs.close();
-    return true;
-}
-
 int exportTags(DbConnection& connection, const std::string& file, CliContext& ctx) {
-    std::vector<std::pair<std::string, std::string>> tags;
-    std::string error;
-    if (!readAllTags(connection, tags, error)) {
+    std::size_t count = 0;
+    if (const std::string error = exportTagsToFile(connection, file, count); !error.empty()) {
         ctx.err << error << "\n";
         return kFailed;
     }
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& [name, content] : tags) list.push_back({{"name", name}, {"content", content}});
-    std::string text;
-    try {
-        text = list.dump(2) + "\n";
-    } catch (const nlohmann::json::exception&) {
-        ctx.err << "有标签的名字或内容不是有效的 UTF-8，无法导出\n";
-        return kFailed;
-    }
-    if (const std::string failure = text::writeFileAtomically(file, text); !failure.empty()) {
-        ctx.err << failure << "\n";
-        return kFailed;
-    }
-    ctx.err << "已导出 " << tags.size() << " 个标签\n";
-    return 0;
+    ctx.err << "已导出 " << count << " 个标签\n";
+    return kOk;
 }
 
 int importTags(DbConnection& connection, const std::string& file, CliContext& ctx) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        ctx.err << "无法读取文件：" << file << "\n";
+    const ImportReport r = importTagsFromFile(connection, file);
+    if (!r.error.empty()) {
+        ctx.err << r.error << "\n";
         return kFailed;
     }
-    nlohmann::json list;
-    try {
-        list = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        ctx.err << "文件不是有效的 JSON：" << file << "\n";
-        return kFailed;
-    }
-    const auto isTag = [](const nlohmann::json& t) {
-        return t.is_object() && t.contains("name") && t["name"].is_string() && t.contains("content") &&
-               t["content"].is_string();
-    };
-    if (!list.is_array() || !std::all_of(list.begin(), list.end(), isTag)) {
-        ctx.err << "文件应是 [{\"name\": ..., \"content\": ...}] 形式的列表：" << file << "\n";
-        return kFailed;
-    }
-    int added = 0, skipped = 0, failed = 0;
-    for (const nlohmann::json& t : list) {
-        const std::string name = t["name"].get<std::string>();
-        const TagOutcome r = addTag(connection, name, t["content"].get<std::string>());
-        if (r.stored) {
-            ++added;
-        } else if (r.message == kMsgDuplicate) {
-            ++skipped;
-            ctx.err << "已存在，跳过：" << name << "\n";
-        } else {
-            ++failed;
-            ctx.err << name << "：" << r.message << "\n";
-        }
-    }
-    ctx.err << "导入 " << added << " 个，跳过 " << skipped << " 个" << (failed ? "，失败 " : "")
-            << (failed ? std::to_string(failed) + " 个" : "") << "\n";
-    return failed ? kFailed : 0;
+    for (const std::string& note : r.notes) ctx.err << note << "\n";
+    ctx.err << "导入 " << r.added << " 个，跳过 " << r.skipped << " 个"
+            << (r.failed ? "，失败 " + std::to_string(r.failed) + " 个" : "") << "\n";
+    return r.failed ? kFailed : kOk;
 }
 
 int libraryCommand(const CliArgs& args, CliContext& ctx) {
@@ -155,7 +73,7 @@ int libraryCommand(const CliArgs& args, CliContext& ctx) {
                     << "\t" << s.database << "\t" << s.user << "\t" << s.prefix << "tag\t"
                     << (s.requireTls ? "要求加密" : "不要求加密") << "\n";
         }
-        return 0;
+        return kOk;
     }
     const std::string& where = args[1];
     bool readPassword = false;
@@ -184,17 +102,15 @@ int libraryCommand(const CliArgs& args, CliContext& ctx) {
             } else if (o == "--tls" && hasValue && (args[i + 1] == "yes" || args[i + 1] == "no")) {
                 s.requireTls = args[++i] == "yes";
             } else {
-                ctx.err << "tavrin-cli tags library: 选项不对: " << o << "\n" << kUsage;
-                return kUsageError;
+                return Command(ctx, "tavrin-cli tags library", kHelp).usage("选项不对: " + o);
             }
         }
     } else {
-        ctx.err << kUsage;
-        return kUsageError;
+        return Command(ctx, "tavrin-cli tags", kHelp).usage();
     }
     if (const std::string error = saveTagLibrarySettings(ctx.programFolder, s); !error.empty()) {
         ctx.err << error << "\n";
-        return kUsageError;
+        return kUsage;
     }
     if (readPassword) {
         std::string password;
@@ -206,16 +122,14 @@ int libraryCommand(const CliArgs& args, CliContext& ctx) {
             return kFailed;
         }
     }
-    return 0;
+    return kOk;
 }
 
 }  // namespace
 
 int runTagsVerb(const CliArgs& args, CliContext& ctx) {
-    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-        ctx.out << kUsage;
-        return 0;
-    }
+    Command verb(ctx, "tavrin-cli tags", kHelp);
+    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) return verb.help();
     const std::string command = args.empty() ? std::string() : args[0];
     if (command == "library") return libraryCommand(args, ctx);
     const size_t wanted = command == "list" ? 1
@@ -223,15 +137,10 @@ int runTagsVerb(const CliArgs& args, CliContext& ctx) {
                              command == "delete" || command == "export" || command == "import")
                               ? 2
                               : 0;
-    if (wanted == 0 || args.size() != wanted) {
-        if (!command.empty() && wanted == 0) ctx.err << "tavrin-cli tags: 未知命令: " << command << "\n";
-        ctx.err << kUsage;
-        return kUsageError;
-    }
-    if ((command == "set" || command == "delete") && !isTagId(args[1])) {
-        ctx.err << "tavrin-cli tags: 标签 id 应是数字: " << args[1] << "\n";
-        return kUsageError;
-    }
+    if (wanted == 0 || args.size() != wanted)
+        return verb.usage(!command.empty() && wanted == 0 ? "未知命令: " + command : std::string());
+    if ((command == "set" || command == "delete") && !isTagId(args[1]))
+        return verb.usage("标签 id 应是数字: " + args[1], false);
 
     DbConnection connection;
     if (const std::string failure = openTagLibrary(connection, ctx.programFolder, emptyTagDatabaseBytes);
@@ -251,7 +160,7 @@ int runTagsVerb(const CliArgs& args, CliContext& ctx) {
             status = kFailed;
         }
     } else if (command == "show") {
-        if (auto content = contentByName(connection, args[1], error)) {
+        if (auto content = tagContentByName(connection, args[1], error)) {
             ctx.out << *content;
         } else {
             ctx.err << (error.empty() ? "找不到标签：" + args[1] : error) << "\n";
@@ -268,11 +177,11 @@ int runTagsVerb(const CliArgs& args, CliContext& ctx) {
     } else if (command == "set") {
         status = report(changeTag(connection, args[1], readAll(ctx.in)), ctx.err);
     } else {
-        const std::string name = nameById(connection, args[1]);
+        const std::string name = tagNameById(connection, args[1]);
         status = report(deleteTag(connection, args[1], name.empty() ? "id " + args[1] : name), ctx.err);
     }
     connection.close();
     return status;
 }
 
-}  // namespace tavrin::customtags
+}  // namespace tavrin::cli

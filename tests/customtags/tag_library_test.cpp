@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/verbs.h"
 #include "customtags/tag_store.h"
-#include "customtags/tags_cli.h"
 #include "support/mariadb_server.h"
 
 extern char** environ;
@@ -66,7 +66,7 @@ protected:
         std::istringstream in(input);
         std::ostringstream out, err;
         tavrin::CliContext ctx{in, out, err, folder};
-        const int status = runTagsVerb(args, ctx);
+        const int status = tavrin::cli::runTagsVerb(args, ctx);
         return Run{status, out.str(), err.str()};
     }
     std::vector<std::string> serverArgs(const std::string& prefix = "tavrin_") {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/verbs.h"
 #include "customtags/db_recordset.h"
-#include "customtags/tags_cli.h"
 #include "support/unprivileged_user.h"
 
 using namespace tavrin::customtags;
@@ -159,7 +159,7 @@ TagsRun runTags(const fs::path& programFolder, std::vector<std::string> args, co
     std::istringstream in(input);
     std::ostringstream out, err;
     tavrin::CliContext ctx{in, out, err, programFolder};
-    const int status = runTagsVerb(args, ctx);
+    const int status = tavrin::cli::runTagsVerb(args, ctx);
     return TagsRun{status, out.str(), err.str()};
 }
 

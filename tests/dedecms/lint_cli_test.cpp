@@ -1,12 +1,12 @@
 // tavrin-cli lint: the editor-jump form, exit statuses, JSON lines and the --tags dump.
-#include "dedecms/lint_cli.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "cli/verbs.h"
 
 namespace tavrin::dedecms {
 namespace {
@@ -22,7 +22,7 @@ LintRun lint(const CliArgs& args) {
     std::istringstream in;
     std::ostringstream out, err;
     CliContext ctx{in, out, err, {}};
-    const int status = runLintVerb(args, ctx);
+    const int status = cli::runLintVerb(args, ctx);
     return {status, out.str(), err.str()};
 }
 
@@ -47,7 +47,7 @@ TEST_F(LintCli, FolderFindingsAndStatus) {
     EXPECT_EQ(r.out, path("sub/bad.html") +
                          ":2:3: warning: {dede:arclist} 没有对应的 {/dede:arclist}：它在后面另一个标签的 /} "
                          "处才结束，中间的文字都成了它的内容 [ended-by-later-tag]\n");
-    EXPECT_EQ(r.err, "2 files checked: 0 errors, 1 warning\n");
+    EXPECT_EQ(r.err, "检查了 2 个文件: 0 个错误, 1 个警告\n");
 
     write("good.htm", "x{dede:channel type='top'}");
     const LintRun bad = lint({"--json", path("good.htm")});

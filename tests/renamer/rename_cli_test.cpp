@@ -1,10 +1,10 @@
-#include "renamer/rename_cli.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "cli/verbs.h"
 
 namespace tavrin::renamer {
 namespace {
@@ -20,7 +20,7 @@ CliRun run(const CliArgs& args) {
     std::istringstream in;
     std::ostringstream out, err;
     CliContext ctx{in, out, err, fs::temp_directory_path()};
-    const int status = runRenameVerb(args, ctx);
+    const int status = cli::runRenameVerb(args, ctx);
     return {status, out.str(), err.str()};
 }
 
@@ -112,7 +112,7 @@ TEST_F(RenameCliTest, UsageErrors) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.out.empty());
-        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        EXPECT_NE(r.err.find("用法:"), std::string::npos);
     }
     const auto h = run({"-h"});
     EXPECT_EQ(h.status, 0);

@@ -1,4 +1,4 @@
-#include "shell/cli.h"
+#include "cli/cli.h"
 
 #include <QTest>
 #include <filesystem>
@@ -14,11 +14,11 @@ struct Run {
     int code;
     std::string out, err;
 };
-Run cli(std::vector<std::string> args) {
+Run runTavrinCli(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream out, err;
     CliContext ctx{in, out, err, std::filesystem::temp_directory_path()};
-    const int code = shell::runCli(args, ctx);
+    const int code = cli::runCli(args, ctx);
     return {code, out.str(), err.str()};
 }
 }  // namespace
@@ -31,7 +31,7 @@ private slots:
 
     void everyCatalogueRowEmitsItsExactText() {
         for (const auto& row : tags::catalogueRows()) {
-            const Run r = cli({"emit", std::string(row.control)});
+            const Run r = runTavrinCli({"emit", std::string(row.control)});
             QCOMPARE(r.code, 0);
             QCOMPARE(r.out, std::string(row.text));
         }
@@ -39,23 +39,24 @@ private slots:
 
     void everyDropDownEntryEmitsItsExactText() {
         for (const auto& row : tags::comboRows()) {
-            const Run r = cli({"build", "其他标签", std::string(row.list) + "=" + std::to_string(row.item)});
+            const Run r =
+                runTavrinCli({"build", "其他标签", std::string(row.list) + "=" + std::to_string(row.item)});
             QCOMPARE(r.code, 0);
             QCOMPARE(r.out, std::string(row.text));
         }
     }
 
     void buildAppliesStepsInOrder() {
-        const Run r = cli({"build", "首页标签", "导航类型=2", "栏目个数=8", "样式=thisclass"});
+        const Run r = runTavrinCli({"build", "首页标签", "导航类型=2", "栏目个数=8", "样式=thisclass"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.rfind("{dede:channel", 0) == 0, r.out.c_str());
         // A value past a line edit's default cap of 32,767 characters stays whole.
         const std::string longStyle(40000, 'x');
-        QVERIFY(cli({"build", "首页标签", "导航类型=2", "样式=" + longStyle}).out.find(longStyle) !=
+        QVERIFY(runTavrinCli({"build", "首页标签", "导航类型=2", "样式=" + longStyle}).out.find(longStyle) !=
                 std::string::npos);
-        QCOMPARE(cli({"build", "首页标签"}).out, std::string());
+        QCOMPARE(runTavrinCli({"build", "首页标签"}).out, std::string());
         // A prompt goes to stderr, and the box keeps its (empty) text.
-        const Run prompt = cli({"build", "系统标签", "指定栏目名及连接"});
+        const Run prompt = runTavrinCli({"build", "系统标签", "指定栏目名及连接"});
         QCOMPARE(prompt.code, 0);
         QCOMPARE(prompt.out, std::string());
         QVERIFY(prompt.err.find("请输入要调用的栏目ID") != std::string::npos);
@@ -73,16 +74,16 @@ private slots:
             {},
         };
         for (const auto& args : cases) {
-            const Run r = cli(args);
+            const Run r = runTavrinCli(args);
             QCOMPARE(r.code, 2);
             QVERIFY(!r.err.empty());
             QVERIFY(r.out.empty());
         }
-        QCOMPARE(cli({"build", "-h"}).code, 0);
+        QCOMPARE(runTavrinCli({"build", "-h"}).code, 0);
     }
 
     void listNamesEveryEntryOnce() {
-        const Run r = cli({"list"});
+        const Run r = runTavrinCli({"list"});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.find("首页标签\t网站名称\t网站名称\n") != std::string::npos);
         QVERIFY(r.out.find("系统标签\t单选框14\t关键词[keywords] \n") != std::string::npos);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/core/config_cli.h"
+#include "cli/verbs.h"
 #include "text/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ int runConfig(const fs::path& folder, std::vector<std::string> args, std::string
     std::istringstream input(in);
     std::ostringstream o, e;
     CliContext ctx{input, o, e, folder};
-    const int rc = runConfigVerb(args, ctx);
+    const int rc = cli::runConfigVerb(args, ctx);
     out = o.str();
     err = e.str();
     return rc;

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "texttools/text_tools_cli.h"
+#include "cli/verbs.h"
 
 namespace tavrin::texttools {
 namespace {
@@ -128,7 +128,7 @@ TEST(PasswordTest, CliPrintsCountPasswordsAndChecksItsOptions) {
         std::istringstream in;
         std::ostringstream out, err;
         CliContext ctx{in, out, err, {}};
-        const int status = runPasswordVerb(args, ctx);
+        const int status = cli::runPasswordVerb(args, ctx);
         return std::tuple{status, out.str(), err.str()};
     };
     auto [status, out, err] = run({"-s", "0", "-l", "8", "-n", "3"});
@@ -145,7 +145,7 @@ TEST(PasswordTest, CliPrintsCountPasswordsAndChecksItsOptions) {
         EXPECT_EQ(std::get<0>(run(bad)), 2);
     const auto [tooBig, none, why] = run({"-l", "99999999999999999999"});
     EXPECT_EQ(tooBig, 2);
-    EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+    EXPECT_NE(why.find("超出范围"), std::string::npos) << why;
 }
 
 }  // namespace

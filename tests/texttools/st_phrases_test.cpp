@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "texttools/text_tools_cli.h"
+#include "cli/verbs.h"
 
 namespace tavrin::texttools {
 namespace {
@@ -69,7 +69,7 @@ TEST(StPhrasesTest, RefusesInvalidUtf8AndCliTakesThePhrasesOption) {
         std::istringstream in(input);
         std::ostringstream out, err;
         CliContext ctx{in, out, err, {}};
-        const int status = runConvertVerb(args, ctx);
+        const int status = cli::runConvertVerb(args, ctx);
         return std::pair{status, out.str()};
     };
     EXPECT_EQ(run({"--phrases", "s2t"}, "头发").second, "頭髮");

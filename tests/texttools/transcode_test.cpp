@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/verbs.h"
 #include "text/codec.h"
-#include "texttools/text_tools_cli.h"
 
 namespace tavrin::texttools {
 namespace {
@@ -159,59 +159,59 @@ CliRun runVerb(int (*verb)(const CliArgs&, CliContext&), const CliArgs& args, co
 TEST_F(TranscodeFileTest, CliTranscodesAndRefusesToHarmAnyFile) {
     const fs::path in = m_dir / "in.html", out = m_dir / "out.html";
     writeBytes(in, gb("<meta charset=\"gb2312\">繁體"));
-    CliRun r = runVerb(runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
+    CliRun r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
 
     // IN itself, under another spelling, is never the output.
-    r = runVerb(runTranscodeVerb, {"gbk2utf8", in.string(), (m_dir / "." / "in.html").string()});
+    r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), (m_dir / "." / "in.html").string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(readBytes(in), gb("<meta charset=\"gb2312\">繁體"));
 
     // An invalid file leaves an existing output as it was.
     writeBytes(in, "ok \xFF");
-    r = runVerb(runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
+    r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("3"), std::string::npos);
     EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
 
     // A file that is UTF-8 already would come out garbled: refused unless forced.
     writeBytes(in, "<meta charset=\"utf-8\">中文");
-    r = runVerb(runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
+    r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(kAlreadyUtf8), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
-    r = runVerb(runTranscodeVerb, {"gbk2utf8", "--force", in.string(), out.string()});
+    r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", "--force", in.string(), out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(out), *text::gb18030ToUtf8("<meta charset=\"utf-8\">中文"));
 
-    r = runVerb(runTranscodeVerb, {"gbk2utf8", (m_dir / "none").string(), (m_dir / "new").string()});
+    r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", (m_dir / "none").string(), (m_dir / "new").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(m_dir / "new"));
-    EXPECT_EQ(runVerb(runTranscodeVerb, {"gbk2big5", in.string(), out.string()}).status, 2);
+    EXPECT_EQ(runVerb(cli::runTranscodeVerb, {"gbk2big5", in.string(), out.string()}).status, 2);
 }
 
 TEST(TextToolsCliTest, ConvertsStdinToStdout) {
-    CliRun r = runVerb(runConvertVerb, {"s2t"}, "简体字\r\n发展 abc 😀");
+    CliRun r = runVerb(cli::runConvertVerb, {"s2t"}, "简体字\r\n发展 abc 😀");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "簡體字\r\n發展 abc 😀");
-    r = runVerb(runConvertVerb, {"t2s"}, "繁體");
+    r = runVerb(cli::runConvertVerb, {"t2s"}, "繁體");
     EXPECT_EQ(r.out, "繁体");
-    r = runVerb(runConvertVerb, {"t2s"}, "bad \xFF");
+    r = runVerb(cli::runConvertVerb, {"t2s"}, "bad \xFF");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     // Long input goes in pieces: a character across a piece boundary, a bad byte beyond the first piece.
     for (std::size_t shift : {1, 2}) {
         const std::string pad((1 << 20) - shift, 'a');
-        r = runVerb(runConvertVerb, {"s2t"}, pad + "发展");
+        r = runVerb(cli::runConvertVerb, {"s2t"}, pad + "发展");
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out == pad + "發展");
     }
-    r = runVerb(runConvertVerb, {"s2t"}, std::string((1 << 20) + 5, 'a') + "\xFF");
+    r = runVerb(cli::runConvertVerb, {"s2t"}, std::string((1 << 20) + 5, 'a') + "\xFF");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(std::to_string((1 << 20) + 5)), std::string::npos);
-    EXPECT_EQ(runVerb(runConvertVerb, {"s2x"}).status, 2);
-    EXPECT_EQ(runVerb(runConvertVerb, {"-h"}).status, 0);
+    EXPECT_EQ(runVerb(cli::runConvertVerb, {"s2x"}).status, 2);
+    EXPECT_EQ(runVerb(cli::runConvertVerb, {"-h"}).status, 0);
 }
 
 }  // namespace

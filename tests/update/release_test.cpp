@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/verbs.h"
 #include "update/envelope.h"
-#include "update/release_cli.h"
 
 namespace tavrin::update {
 namespace {
@@ -41,7 +41,7 @@ Cli runRelease(const std::vector<std::string>& args, const fs::path& folder, con
     std::ostringstream out, err;
     CliContext ctx{in, out, err, folder};
     Cli r;
-    r.status = runReleaseVerb(args, ctx);
+    r.status = cli::runReleaseVerb(args, ctx);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -185,7 +185,7 @@ TEST(ReleaseTool, KeygenSignAndReplyMakeAReplyTheProgramAccepts) {
     EXPECT_EQ(lines(decoded.out).at(4), "http://h/tavrin.exe");
     const Cli huge = runRelease({"decode", "-s", "k"}, dir.path, reply.out + std::string(1024 * 1024, ' '));
     EXPECT_EQ(huge.status, 1);
-    EXPECT_NE(huge.err.find("larger"), std::string::npos) << huge.err;
+    EXPECT_NE(huge.err.find("超过"), std::string::npos) << huge.err;
 
     // Signed for the name the download address will carry.
     const Cli named = runRelease({"sign", "-k", key.string(), release.string(), "2.0", "t.exe"}, dir.path);

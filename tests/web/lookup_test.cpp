@@ -9,8 +9,8 @@
 #include <thread>
 #include <tuple>
 
+#include "cli/verbs.h"
 #include "local_server.h"
-#include "web/lookup_cli.h"
 
 namespace tavrin::web {
 namespace {
@@ -169,7 +169,7 @@ TEST(LocalLookup, CliPrintsTheAddressesWithoutAService) {
         std::istringstream in;
         std::ostringstream out, err;
         CliContext ctx{in, out, err, folder};
-        const int status = runLookupVerb(args, ctx, resolver);
+        const int status = cli::runLookupVerb(args, ctx, resolver);
         return std::tuple{status, out.str(), err.str()};
     };
     const Resolver none = [](const std::string&) { return ResolveResult{{}, "Name or service not known"}; };

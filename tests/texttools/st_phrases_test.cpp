@@ -76,8 +76,8 @@ TEST(StPhrasesTest, RefusesInvalidUtf8AndCliTakesThePhrasesOption) {
     EXPECT_EQ(run({"s2t", "--phrases"}, "头发").second, "頭髮");
     EXPECT_EQ(run({"s2t"}, "头发").second, "頭發");
     EXPECT_EQ(run({"--phrases", "t2s"}, "頭髮").second, "头发");
-    for (const CliArgs& bad : std::vector<CliArgs>{{"--phrases"}, {"--phrases", "--phrases", "s2t"}, {"x"}})
-        EXPECT_EQ(run(bad, "").first, 2);
+    for (const CliArgs& wrong : std::vector<CliArgs>{{"--phrases"}, {"--phrases", "--phrases", "s2t"}, {"x"}})
+        EXPECT_EQ(run(wrong, "").first, 2);
 }
 
 }  // namespace

@@ -94,20 +94,19 @@ bool DbConnection::openWith(const std::string& connectionString) {
 }
 
 bool DbConnection::openAccess(const std::string& path, const std::string& password) {
-    if (!usable()) return false;
-    const std::string passwordPart =
-        password.empty() ? std::string()
-                         : "Jet OLEDB:Database Password=" + detail::connectionValue(password) + ";";
-    return openWith("provider=Microsoft.Jet.OLEDB.4.0;" + passwordPart +
-                    "Data Source=" + detail::connectionValue(path));
+    return openFile("Microsoft.Jet.OLEDB.4.0", path, password);
 }
 
 bool DbConnection::openAccess12(const std::string& path, const std::string& password) {
+    return openFile("Microsoft.Ace.OLEDB.12.0", path, password);
+}
+
+bool DbConnection::openFile(const char* provider, const std::string& path, const std::string& password) {
     if (!usable()) return false;
     const std::string passwordPart =
         password.empty() ? std::string()
                          : "Jet OLEDB:Database Password=" + detail::connectionValue(password) + ";";
-    return openWith("provider=Microsoft.Ace.OLEDB.12.0;" + passwordPart +
+    return openWith("provider=" + std::string(provider) + ";" + passwordPart +
                     "Data Source=" + detail::connectionValue(path));
 }
 

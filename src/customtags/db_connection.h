@@ -65,6 +65,8 @@ public:
 
 private:
     bool openWith(const std::string& connectionString);
+    // A database file through `provider`, with the file's password when there is one.
+    bool openFile(const char* provider, const std::string& path, const std::string& password);
 };
 
 }  // namespace tavrin::customtags

@@ -582,8 +582,11 @@ TEST_F(ServerDbTest, TwoProgramsAddingTheSameNameAtOnceStoreExactlyOneRow) {
                 [&, i] { outcomes[i] = addTag(others[i], name, "内容" + std::to_string(i)); });
         for (auto& t : threads) t.join();
         EXPECT_NE(outcomes[0].stored, outcomes[1].stored) << name;
-        for (const TagOutcome& o : outcomes)
-            if (!o.stored) EXPECT_EQ(o.message, kMsgDuplicate);
+        for (const TagOutcome& o : outcomes) {
+            if (!o.stored) {
+                EXPECT_EQ(o.message, kMsgDuplicate);
+            }
+        }
     }
     EXPECT_EQ(readTagList(m_db).size(), 5u);
 

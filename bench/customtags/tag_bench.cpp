@@ -75,8 +75,9 @@ void refreshTagLists(benchmark::State& state) {
     QWidget root;
     root.setObjectName("root");
     ui::Form form(&root);
-    form.build({{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397},
-                {ui::Kind::Page, ui::toolPageName(0), "vipjj", 0, 0, 0, 0, "自定义标签"}});
+    form.build(
+        {{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397},
+         {ui::Kind::Page, ui::toolPageName(ui::ToolPage::CustomTags), "vipjj", 0, 0, 0, 0, "自定义标签"}});
     std::vector<std::function<void()>> shown;
     ui::ToolPageContext ctx{form, platform, folderWithTags(static_cast<int>(state.range(0))),
                             [&](std::function<void()> s) { shown.push_back(std::move(s)); }};

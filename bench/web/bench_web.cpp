@@ -18,7 +18,7 @@ void BM_PostRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         HttpExchange x;
         x.url = server.url("/ip/ip2addr");
-        x.method = 1;
+        x.method = HttpMethod::Post;
         x.bodyText = "ip=1.2.3.4&dtype=&key=0123456789abcdef0123456789abcdef";
         benchmark::DoNotOptimize(client.request(x));
     }

@@ -77,7 +77,10 @@ ui::Layout frameLayout() {
     for (int i = 0; i < 7; ++i)
         l.push_back({Kind::Page, "bgpage" + std::to_string(i), "bg", 0, 0, 0, 0, pages[i]});
     // Ends above the bottom strip, which lies over the page host.
-    for (auto& row : ui::toolTabsLayout("bgpage5", 4, 4, 778, 389)) l.push_back(std::move(row));
+    const std::vector<std::string> toolCaptions = {"自定义标签",   "网站克隆",       "文件转码",
+                                                   "随机密码生成", "文章伪原创",     "文件批量更名",
+                                                   "网站相关",     "更多功能开发中", "模板检查"};
+    for (auto& row : ui::toolTabsLayout("bgpage5", 4, 4, 778, 389, toolCaptions)) l.push_back(std::move(row));
     l.push_back({Kind::Link, "vipmoer", ui::toolPageName(ui::ToolPage::More), 20, 20, 600, 20,
                  "更多功能正在开发中，敬请期待，有好的意见请联系我们反馈！"});
     l.push_back({Kind::Link, "tag", "bgpage6", 20, 20, 200, 20, "自定义标签"});

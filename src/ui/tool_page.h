@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -40,13 +41,15 @@ inline std::string toolPageName(ToolPage page) {
     return "vippage" + std::to_string(static_cast<int>(page));
 }
 
-// The tools tab control `vipjj` with its nine captioned pages, placed in `parent` (empty: the form's root).
-inline Layout toolTabsLayout(const std::string& parent, int x, int y, int w, int h) {
+// The tools tab control `vipjj` with its nine pages, placed in `parent` (empty: the form's root). The
+// captions are the host's; pages without one stay blank.
+inline Layout toolTabsLayout(const std::string& parent, int x, int y, int w, int h,
+                             const std::vector<std::string>& captions = {}) {
     Layout l{{Kind::Tabs, "vipjj", parent, x, y, w, h}};
-    const char* captions[] = {"自定义标签",   "网站克隆", "文件转码",       "随机密码生成", "文章伪原创",
-                              "文件批量更名", "网站相关", "更多功能开发中", "模板检查"};
-    for (int i = 0; i < kToolPageCount; ++i)
-        l.push_back({Kind::Page, toolPageName(static_cast<ToolPage>(i)), "vipjj", 0, 0, 0, 0, captions[i]});
+    for (int i = 0; i < kToolPageCount; ++i) {
+        const std::string caption = i < static_cast<int>(captions.size()) ? captions[i] : std::string();
+        l.push_back({Kind::Page, toolPageName(static_cast<ToolPage>(i)), "vipjj", 0, 0, 0, 0, caption});
+    }
     return l;
 }
 

@@ -394,8 +394,6 @@ RuleSettings RenamerPage::currentSettings() const {
 }
 
 void RenamerPage::setUpPage(int vipjjPage) {
-    // The password generator's strength is reset whichever tools page is shown.
-    if (m_form.has("随机密码强度")) m_form.setCurrentIndex("随机密码强度", 6);
     if (vipjjPage != static_cast<int>(ui::ToolPage::Renamer)) return;
     m_settings = loadRenamerSettings(m_programFolder);
     applySettingsToList();

@@ -1,9 +1,11 @@
-// Shows the main window on each page and saves what the screen shows, one PNG per page.
+// Shows the main window on each page and the other windows (message, About, settings, updater) and saves
+// what the screen shows, one PNG each.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProgressBar>
 #include <QRadialGradient>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -18,6 +20,8 @@
 #include "shell/qt/ticker.h"
 #include "shell/settings_window.h"
 #include "ui/recording_platform.h"
+#include "update/install.h"
+#include "update/qt/updater_window.h"
 
 namespace {
 
@@ -140,5 +144,31 @@ int main(int argc, char** argv) {
         settle(150);
         settings->grab().save(outDir + QStringLiteral("/settings.png"));
     }
+
+    // The updater, ready and at half of a 2 MB download as its timers show it.
+    tavrin::update::UpdateInfo info;
+    info.online = true;
+    info.currentVersion = "1.0.0";
+    info.latestVersion = "1.1.0";
+    info.notes =
+        "Tavrin 1.1.0 更新内容:<p>1. 新增文件批量更名的撤销功能;<p>2. 修复简繁转换中的若干字符;"
+        "<p>3. 更新文件经过签名校验后才会安装。";
+    const std::filesystem::path programFolder = folder.path().toStdString();
+    tavrin::update::UpdaterWindow updater(
+        {info, {}, programFolder, programFolder / "tavrin", &dialogs.get(), {}}, platform);
+    updater.show();
+    settle(150);
+    updater.grab().save(outDir + QStringLiteral("/updater_ready.png"));
+    tavrin::ui::Form& f = updater.form();
+    for (const char* name : {"开始更新", "下次再说", "分割", "更新信息显示区", "显示当前版本号"})
+        f.setVisible(name, false);
+    for (const char* name : {"取消按钮", "官网图标", "任务进度进度条", "百分百", "总状态"})
+        f.setVisible(name, true);
+    f.as<QProgressBar>("任务进度进度条")->setValue(166);
+    f.setText("百分百", tavrin::update::percentText(166));
+    f.setText("总状态", tavrin::update::statusText(tavrin::update::sizeText(1048576, 2097152),
+                                                   tavrin::update::speedText(262144), "0Min4S"));
+    settle(50);
+    updater.grab().save(outDir + QStringLiteral("/updater_downloading.png"));
     return 0;
 }

@@ -2,7 +2,7 @@
 // handle and connection), and of merging a large cookie jar.
 #include <benchmark/benchmark.h>
 
-#include "local_server.h"
+#include "support/local_server.h"
 #include "web/cookies.h"
 #include "web/http_request.h"
 
@@ -11,8 +11,8 @@ namespace {
 using namespace tavrin::web;
 
 void BM_PostRoundTrip(benchmark::State& state) {
-    testing::LocalServer server([](const testing::ReceivedRequest&) {
-        return testing::httpResponse(200, "Set-Cookie: s=1; path=/\r\n", std::string(2048, 'x'));
+    tavrin::testsupport::LocalServer server([](const tavrin::testsupport::ReceivedRequest&) {
+        return tavrin::testsupport::httpResponse(200, "Set-Cookie: s=1; path=/\r\n", std::string(2048, 'x'));
     });
     const HttpClient client = lookupClient();
     for (auto _ : state) {

@@ -9,11 +9,14 @@
 #include "customtags/db_connection.h"
 #include "customtags/db_recordset.h"
 #include "customtags/tag_store.h"
+#include "support/files.h"
 #include "support/mariadb_server.h"
 
 using namespace tavrin::customtags;
 namespace fs = std::filesystem;
 using tavrin::testsupport::MariaDbServer;
+using tavrin::testsupport::readFile;
+using tavrin::testsupport::writeFile;
 
 namespace {
 
@@ -56,16 +59,6 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
     if (!opened) return ::testing::AssertionFailure() << db.lastErrorText();
     if (!ensureTagTable(db, prefix, error)) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
 }
 
 class DbTest : public ::testing::TestWithParam<Engine> {

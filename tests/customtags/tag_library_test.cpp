@@ -14,6 +14,7 @@
 
 #include "cli/verbs.h"
 #include "customtags/tag_store.h"
+#include "support/files.h"
 #include "support/mariadb_server.h"
 
 extern char** environ;
@@ -21,16 +22,12 @@ extern char** environ;
 using namespace tavrin::customtags;
 namespace fs = std::filesystem;
 using tavrin::testsupport::MariaDbServer;
+using tavrin::testsupport::readFile;
 
 namespace {
 
 // Holds ; and quotes, so it must survive the connection string whole.
 const std::string kPassword = "Pw;\"x'7qZ";
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class TagLibraryTest : public ::testing::Test {
 protected:

@@ -9,17 +9,14 @@
 
 #include "cli/verbs.h"
 #include "customtags/db_recordset.h"
+#include "support/files.h"
 #include "support/unprivileged_user.h"
 
 using namespace tavrin::customtags;
 namespace fs = std::filesystem;
+using tavrin::testsupport::readFile;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class TagStoreTest : public ::testing::Test {
 protected:

@@ -7,20 +7,15 @@
 #include <sstream>
 
 #include "cli/verbs.h"
+#include "support/files.h"
 #include "text/ini_file.h"
 
 namespace fs = std::filesystem;
+using tavrin::testsupport::TempFolder;
 using namespace tavrin;
 using namespace tavrin::shell;
 
 namespace {
-
-struct TempFolder {
-    fs::path path = fs::temp_directory_path() / ("tavrin-settings-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    TempFolder() { fs::create_directories(path); }
-    ~TempFolder() { fs::remove_all(path); }
-};
 
 int runConfig(const fs::path& folder, std::vector<std::string> args, std::string& out, std::string& err,
               const std::string& in = {}) {

@@ -1,5 +1,5 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 for the web tests: it records every request exactly as the bytes
+// A small HTTP server on 127.0.0.1 for the tests: it records every request exactly as the bytes
 // arrived and answers from a handler. One connection at a time; every answer closes the connection.
 
 #include <arpa/inet.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavrin::web::testing {
+namespace tavrin::testsupport {
 
 // A complete response with Content-Length and "Connection: close". `headers`: lines each ending in CR LF.
 inline std::string httpResponse(int status, const std::string& headers, const std::string& body) {
@@ -178,4 +178,4 @@ private:
     std::vector<int> m_silent;
 };
 
-}  // namespace tavrin::web::testing
+}  // namespace tavrin::testsupport

@@ -8,21 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace tavrin::text {
 namespace {
 
 namespace fs = std::filesystem;
+using tavrin::testsupport::readFile;
+using tavrin::testsupport::writeFile;
 
 const fs::path kData = fs::path(TAVRIN_TEST_DATA) / "text";
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -121,10 +116,10 @@ TEST_F(IniFileTest, WriteValueChangesOnlyThatKey) {
         SCOPED_TRACE(c.name);
         const fs::path file = m_dir / "config.ini";
         fs::remove(file);
-        if (c.before) writeBytes(file, *c.before);
+        if (c.before) writeFile(file, *c.before);
         std::string error;
         ASSERT_TRUE(IniFile::writeValue(file, c.section, c.key, c.value, &error)) << error;
-        EXPECT_EQ(readBytes(file), c.after);
+        EXPECT_EQ(readFile(file), c.after);
         EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.ini"});  // no temporary file left behind
         if (c.value.find('\n') == std::string::npos) {
             EXPECT_EQ(IniFile::load(file).value(c.section, c.key), c.value);
@@ -151,11 +146,11 @@ TEST_F(IniFileTest, WriteValueRefusesValuesThatCannotBeReadBackAndKeepsTheFile) 
     const fs::path file = m_dir / "config.ini";
     for (const std::string value : {"/home/u/\xD7\xD6.png", "a\r\n[更新]\r\n地址=x", "a\nb", "a\rb"}) {
         SCOPED_TRACE(value);
-        writeBytes(file, before);
+        writeFile(file, before);
         std::string error;
         EXPECT_FALSE(IniFile::writeValue(file, "皮肤", "皮肤地址", value, &error));
         EXPECT_FALSE(error.empty());
-        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(readFile(file), before);
     }
 }
 
@@ -177,13 +172,13 @@ TEST_F(IniFileTest, WriteValueFailsWithoutFolderAndLeavesNothing) {
 TEST_F(IniFileTest, WriteValueKeepsModeAndWritesThroughLinks) {
     const fs::path real = m_dir / "real.ini";
     const fs::path link = m_dir / "link.ini";
-    writeBytes(real, "[s]\nk=1\n");
+    writeFile(real, "[s]\nk=1\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(real, link);
 
     ASSERT_TRUE(IniFile::writeValue(link, "s", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(real), "[s]\nk=2\n");
+    EXPECT_EQ(readFile(real), "[s]\nk=2\n");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/files.h"
 #include "text/codec.h"
 #include "text/ini_file.h"
 #include "texttools/password.h"
@@ -20,18 +21,10 @@
 
 using namespace tavrin;
 namespace fs = std::filesystem;
+using tavrin::testsupport::readFile;
+using tavrin::testsupport::writeFile;
 
 namespace {
-
-std::string readBytes(const fs::path& p) {
-    std::string bytes;
-    texttools::readWholeFile(p, bytes);
-    return bytes;
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 bool allIn(const std::string& s, std::string_view alphabet) {
     return s.find_first_not_of(alphabet) == std::string::npos;
@@ -131,15 +124,15 @@ private slots:
     void droppedFilesAreTranscodedEachThroughItsOwnSaveDialog() {
         const fs::path a = dir() / "a.html", b = dir() / "b.html", outA = dir() / "out" / "a.html";
         fs::create_directories(outA.parent_path());
-        writeBytes(a, *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
-        writeBytes(b, *text::utf8ToGb18030("第二个"));
+        writeFile(a, *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
+        writeFile(b, *text::utf8ToGb18030("第二个"));
         form().click("gbktoutf");
         m_platform->saveFileAnswers = {outA, {}};  // the second dialog is cancelled
 
         // Dropped on the edit box inside the panel: the panel takes it, the box stays as it was.
         const std::string before = form().text("转换前文本");
         QVERIFY(dropFiles(form().as<QPlainTextEdit>("转换前文本")->viewport(), {a, b}));
-        QCOMPARE(readBytes(outA), std::string("<meta charset=\"utf-8\">繁體 喆"));
+        QCOMPARE(readFile(outA), std::string("<meta charset=\"utf-8\">繁體 喆"));
         QCOMPARE(form().text("转换前文本"), before);
         QVERIFY(m_platform->saveFileAnswers.empty());  // both dialogs were shown
         QCOMPARE(std::distance(fs::directory_iterator(outA.parent_path()), fs::directory_iterator()), 1);
@@ -148,23 +141,23 @@ private slots:
         form().click("utftogbk");
         m_platform->saveFileAnswers = {dir() / "out" / "c.html"};
         QVERIFY(dropFiles(form().widget("no22"), {outA}));
-        QCOMPARE(readBytes(dir() / "out" / "c.html"), *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
+        QCOMPARE(readFile(dir() / "out" / "c.html"), *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
     }
 
     void anInvalidFileOrNoDirectionWritesNothing() {
         const fs::path bad = dir() / "bad.txt", out = dir() / "out.txt";
-        writeBytes(bad, "abc\xFF");
-        writeBytes(out, "keep");
+        writeFile(bad, "abc\xFF");
+        writeFile(out, "keep");
         m_platform->saveFileAnswers = {out};
         QVERIFY(dropFiles(form().widget("xx1"), {bad}));
         QCOMPARE(m_platform->messages.size(), size_t(1));
         QVERIFY(m_platform->messages[0].text.find("3") != std::string::npos);
         QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));  // no dialog was opened
-        QCOMPARE(readBytes(out), std::string("keep"));
+        QCOMPARE(readFile(out), std::string("keep"));
 
         // GBK to UTF-8 of a file that is UTF-8 already would garble it.
         const fs::path utf8 = dir() / "utf8.txt";
-        writeBytes(utf8, "繁體");
+        writeFile(utf8, "繁體");
         form().click("gbktoutf");
         QVERIFY(dropFiles(form().widget("xx1"), {utf8}));
         QCOMPARE(m_platform->messages.back().text, std::string("utf8.txt：文件已是 UTF-8 编码"));

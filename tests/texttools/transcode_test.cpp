@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "cli/verbs.h"
+#include "support/files.h"
 #include "text/codec.h"
 
 namespace tavrin::texttools {
 namespace {
 
 namespace fs = std::filesystem;
+using tavrin::testsupport::writeFile;
 constexpr auto kToUtf8 = TranscodeDirection::GbkToUtf8;
 constexpr auto kToGbk = TranscodeDirection::Utf8ToGbk;
 
@@ -22,10 +24,6 @@ std::string readBytes(const fs::path& p) {
     std::string bytes;
     EXPECT_EQ(readWholeFile(p, bytes), "");
     return bytes;
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
 }
 
 std::string gb(const std::string& utf8) {
@@ -135,7 +133,7 @@ using TranscodeFileTest = TempFolder;
 
 TEST_F(TranscodeFileTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     const fs::path target = m_dir / "out.html";
-    writeBytes(target, std::string(5000, 'x'));
+    writeFile(target, std::string(5000, 'x'));
     EXPECT_EQ(writeFileAtomically(target, "short"), "");
     EXPECT_EQ(readBytes(target), "short");
     EXPECT_EQ(entries(), std::vector<fs::path>{"out.html"});
@@ -158,7 +156,7 @@ CliRun runVerb(int (*verb)(const CliArgs&, CliContext&), const CliArgs& args, co
 
 TEST_F(TranscodeFileTest, CliTranscodesAndRefusesToHarmAnyFile) {
     const fs::path in = m_dir / "in.html", out = m_dir / "out.html";
-    writeBytes(in, gb("<meta charset=\"gb2312\">繁體"));
+    writeFile(in, gb("<meta charset=\"gb2312\">繁體"));
     CliRun r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
@@ -169,14 +167,14 @@ TEST_F(TranscodeFileTest, CliTranscodesAndRefusesToHarmAnyFile) {
     EXPECT_EQ(readBytes(in), gb("<meta charset=\"gb2312\">繁體"));
 
     // An invalid file leaves an existing output as it was.
-    writeBytes(in, "ok \xFF");
+    writeFile(in, "ok \xFF");
     r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("3"), std::string::npos);
     EXPECT_EQ(readBytes(out), "<meta charset=\"utf-8\">繁體");
 
     // A file that is UTF-8 already would come out garbled: refused unless forced.
-    writeBytes(in, "<meta charset=\"utf-8\">中文");
+    writeFile(in, "<meta charset=\"utf-8\">中文");
     r = runVerb(cli::runTranscodeVerb, {"gbk2utf8", in.string(), out.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(kAlreadyUtf8), std::string::npos) << r.err;

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <future>
 
-#include "../web/local_server.h"
+#include "support/local_server.h"
 
 namespace tavrin::update {
 namespace {
 
 namespace fs = std::filesystem;
-using web::testing::httpResponse;
-using web::testing::LocalServer;
-using web::testing::ReceivedRequest;
+using testsupport::httpResponse;
+using testsupport::LocalServer;
+using testsupport::ReceivedRequest;
 
 struct Outcome {
     DownloadResult result;

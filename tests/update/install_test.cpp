@@ -6,27 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/files.h"
 #include "text/ini_file.h"
 
 namespace tavrin::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        path = fs::temp_directory_path() / ("tavrin-install-" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
+using tavrin::testsupport::readFile;
+using tavrin::testsupport::TempFolder;
 
 TEST(Install, DownloadTargets) {
     const fs::path exe = "/opt/app";
@@ -56,7 +44,7 @@ TEST(Install, UpdateRecordKeepsTheNotesAndOtherKeys) {
     EXPECT_EQ(updateRecordValue(when, "a\r\nb"), "2024年3月5日9时\r\n\r\na\r\nb");
     ASSERT_TRUE(writeUpdateRecord(dir.path, when, "新版"));
     ASSERT_TRUE(writeUpdateRecord(dir.path, when, "再版"));
-    const std::string file = readAll(dir.path / "更新记录.txt");
+    const std::string file = readFile(dir.path / "更新记录.txt");
     EXPECT_NE(file.find("[用户更新记录]"), std::string::npos);
     EXPECT_NE(file.find("用户更新时间=2024年3月5日9时\r\n\r\n再版"), std::string::npos) << file;
     EXPECT_EQ(file.find("新版"), std::string::npos) << "each update writes the key again";
@@ -72,8 +60,8 @@ TEST(Install, ReplacesTheExecutableAndLeavesTheBackupForTheNextStart) {
 
     std::string error;
     ASSERT_TRUE(replaceExecutable(exe, update, &error)) << error;
-    EXPECT_EQ(readAll(exe), "new");
-    EXPECT_EQ(readAll(dir.path / "tavrin.bak"), "old");
+    EXPECT_EQ(readFile(exe), "new");
+    EXPECT_EQ(readFile(dir.path / "tavrin.bak"), "old");
     EXPECT_FALSE(fs::exists(update));
     EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
 
@@ -82,7 +70,7 @@ TEST(Install, ReplacesTheExecutableAndLeavesTheBackupForTheNextStart) {
     EXPECT_FALSE(fs::exists(dir.path / "tavrin.bak"));
     EXPECT_FALSE(fs::exists(update));
     EXPECT_EQ(removeLeftovers(exe), 0);
-    EXPECT_EQ(readAll(exe), "new");
+    EXPECT_EQ(readFile(exe), "new");
 }
 
 TEST(Install, AFailedReplacementPutsTheOldProgramBack) {
@@ -92,7 +80,7 @@ TEST(Install, AFailedReplacementPutsTheOldProgramBack) {
     std::string error;
     EXPECT_FALSE(replaceExecutable(exe, dir.path / "missing", &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readAll(exe), "old");
+    EXPECT_EQ(readFile(exe), "old");
     EXPECT_FALSE(fs::exists(dir.path / "tavrin.bak"));
 }
 

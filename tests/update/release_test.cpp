@@ -7,30 +7,15 @@
 #include <sstream>
 
 #include "cli/verbs.h"
+#include "support/files.h"
 #include "update/envelope.h"
 
 namespace tavrin::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        path = fs::temp_directory_path() / ("tavrin-release-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using tavrin::testsupport::TempFolder;
+using tavrin::testsupport::writeFile;
 
 struct Cli {
     int status = 0;

@@ -15,11 +15,12 @@
 #include <fstream>
 #include <mutex>
 
-#include "local_server.h"
 #include "shell/main_window.h"
 #include "shell/qt/packs.h"
 #include "shell/qt/ticker.h"
 #include "shell/startup_update.h"
+#include "support/files.h"
+#include "support/local_server.h"
 #include "ui/recording_platform.h"
 #include "update/envelope.h"
 #include "update/fixed_texts.h"
@@ -29,9 +30,11 @@
 
 using namespace tavrin;
 namespace fs = std::filesystem;
-using web::testing::httpResponse;
-using web::testing::LocalServer;
-using web::testing::ReceivedRequest;
+using tavrin::testsupport::readFile;
+using tavrin::testsupport::writeFile;
+using testsupport::httpResponse;
+using testsupport::LocalServer;
+using testsupport::ReceivedRequest;
 
 namespace {
 
@@ -56,15 +59,6 @@ public:
         return QProcess::startDetached(QString::fromStdString(program.string()), {});
     }
 };
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // A program that leaves a mark beside itself when it runs.
 std::string programText(const std::string& mark) {
@@ -207,12 +201,12 @@ private slots:
         QCOMPARE(updater->state(), update::UpdaterWindow::State::Installing);
         QCOMPARE(f.as<QProgressBar>("任务进度进度条")->value(), 332);
         QCOMPARE(f.text("百分百"), std::string("已完成...(100%)"));
-        QCOMPARE(readAll(m_exe), kNewProgram);
-        QCOMPARE(readAll(m_folder / "tavrin.bak"), programText("old"));
+        QCOMPARE(readFile(m_exe), kNewProgram);
+        QCOMPARE(readFile(m_folder / "tavrin.bak"), programText("old"));
         QVERIFY(!fs::exists(m_folder / "update"));
         QCOMPARE(m_platform->startedPrograms, std::vector<fs::path>{m_exe});
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(m_folder / "ran.txt"), std::string("new\n"), 10000);
-        const std::string record = readAll(m_folder / "更新记录.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_folder / "ran.txt"), std::string("new\n"), 10000);
+        const std::string record = readFile(m_folder / "更新记录.txt");
         QVERIFY(record.find("[用户更新记录]") != std::string::npos);
         QVERIFY(record.find("时\r\n\r\n修复若干问题\r\n新增更新校验") != std::string::npos);
 
@@ -224,7 +218,7 @@ private slots:
         QVERIFY(finished.count() == 1 || finished.wait(15000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!fs::exists(m_folder / "tavrin.bak"));
-        QCOMPARE(readAll(m_exe), kNewProgram);
+        QCOMPARE(readFile(m_exe), kNewProgram);
         QVERIFY(m_window->isVisible() && m_window->isEnabled());
         QCOMPARE(m_platform->messages.size(), size_t(1));
     }
@@ -257,7 +251,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(updater->state() == update::UpdaterWindow::State::Failed, 15000);
             const std::string shown = updater->form().text("更新信息显示区");
             QVERIFY2(shown.find(c.reason) != std::string::npos, shown.c_str());
-            QCOMPARE(readAll(m_exe), programText("old"));
+            QCOMPARE(readFile(m_exe), programText("old"));
             QVERIFY(!fs::exists(m_folder / "tavrin.bak"));
             QVERIFY(!fs::exists(m_folder / "update"));
             QVERIFY(!fs::exists(m_folder / "update.part"));
@@ -282,7 +276,7 @@ private slots:
         QCOMPARE(m_platform->messages.size(), size_t(1));
         QVERIFY(m_platform->messages[0].text.find("0.9.10") != std::string::npos);
         QVERIFY(m_platform->messages[0].text.find("不会安装") != std::string::npos);
-        QCOMPARE(readAll(m_exe), programText("old"));
+        QCOMPARE(readFile(m_exe), programText("old"));
         for (const auto& r : m_server->requests())  // the release itself was never fetched
             QVERIFY(r.requestLine().find("/release/") == std::string::npos);
     }
@@ -333,34 +327,6 @@ private slots:
         QCOMPARE(unsigned_.state(), update::UpdaterWindow::State::Failed);
         QVERIFY(unsigned_.form().text("更新信息显示区").find("校验信息") != std::string::npos);
         QCOMPARE(m_server->requests().size(), before);
-    }
-
-    // Pictures of the ready and downloading states, for a person to look at.
-    void screenshots() {
-        const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("set TAVRIN_SCREENSHOT_DIR to save the updater's pictures");
-        update::UpdateInfo info;
-        info.online = true;
-        info.currentVersion = "1.0.0";
-        info.latestVersion = "1.1.0";
-        info.notes =
-            "Tavrin 1.1.0 更新内容:<p>1. 新增文件批量更名的撤销功能;<p>2. 修复简繁转换中的若干字符;"
-            "<p>3. 更新文件经过签名校验后才会安装。";
-        update::UpdaterWindow w({info, {}, m_folder, m_exe, &m_pictures.get(), {}}, *m_platform);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.grab().save(dir + "/updater_ready.png");
-        // The downloading look as the timers show it at half of a 2 MB release.
-        for (const char* name : {"开始更新", "下次再说", "分割", "更新信息显示区", "显示当前版本号"})
-            w.form().setVisible(name, false);
-        for (const char* name : {"取消按钮", "官网图标", "任务进度进度条", "百分百", "总状态"})
-            w.form().setVisible(name, true);
-        w.form().as<QProgressBar>("任务进度进度条")->setValue(166);
-        w.form().setText("百分百", update::percentText(166));
-        w.form().setText("总状态", update::statusText(update::sizeText(1048576, 2097152),
-                                                      update::speedText(262144), "0Min4S"));
-        QTest::qWait(50);
-        w.grab().save(dir + "/updater_downloading.png");
     }
 };
 

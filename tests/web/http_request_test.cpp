@@ -6,14 +6,14 @@
 
 #include <chrono>
 
-#include "local_server.h"
+#include "support/local_server.h"
 
 namespace tavrin::web {
 namespace {
 
-using testing::httpResponse;
-using testing::LocalServer;
-using testing::ReceivedRequest;
+using testsupport::httpResponse;
+using testsupport::LocalServer;
+using testsupport::ReceivedRequest;
 
 constexpr const char* kAgent = "TestAgent/1";
 constexpr const char* kForm = "application/x-www-form-urlencoded";

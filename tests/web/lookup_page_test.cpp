@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "local_server.h"
+#include "support/local_server.h"
 #include "ui/recording_platform.h"
 
 using namespace tavrin;
-using web::testing::httpResponse;
-using web::testing::LocalServer;
-using web::testing::ReceivedRequest;
+using testsupport::httpResponse;
+using testsupport::LocalServer;
+using testsupport::ReceivedRequest;
 namespace fs = std::filesystem;
 
 class LookupPageTest : public QObject {

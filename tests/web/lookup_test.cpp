@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "cli/verbs.h"
-#include "local_server.h"
+#include "support/local_server.h"
 
 namespace tavrin::web {
 namespace {
@@ -97,19 +97,19 @@ TEST(LookupSettings, ReadFromTheDataFolder) {
 }
 
 TEST(LookupReply, PostsTheBodyAndShowsTheReplyAsItCame) {
-    using testing::LocalServer;
+    using testsupport::LocalServer;
     struct Case {
         std::string reply;
         std::string shown;
     };
     const Case cases[] = {
-        {testing::httpResponse(200, "", "{\"reason\":\"查询成功\"}"), "{\"reason\":\"查询成功\"}"},
-        {testing::httpResponse(500, "", "错误"), "错误"},
-        {testing::httpResponse(200, "", "ok\xFF"), "ok\xEF\xBF\xBD"},
-        {testing::httpResponse(200, "", ""), ""},
+        {testsupport::httpResponse(200, "", "{\"reason\":\"查询成功\"}"), "{\"reason\":\"查询成功\"}"},
+        {testsupport::httpResponse(500, "", "错误"), "错误"},
+        {testsupport::httpResponse(200, "", "ok\xFF"), "ok\xEF\xBF\xBD"},
+        {testsupport::httpResponse(200, "", ""), ""},
     };
     for (const Case& c : cases) {
-        LocalServer server([&](const testing::ReceivedRequest&) { return c.reply; });
+        LocalServer server([&](const testsupport::ReceivedRequest&) { return c.reply; });
         const LookupReply reply =
             sendLookup(lookupClient(), {server.url("/ip/ip2addr"), "ip=1.2.3.4&dtype=&key=k"});
         EXPECT_EQ(reply.text, c.shown);

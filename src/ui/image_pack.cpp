@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace tavrin::ui::pack {
@@ -116,6 +117,17 @@ std::string ImagePack::getImage(std::string_view name) const {
     for (const auto& e : m_entries)
         if (e.name == name) return e.data;
     return {};
+}
+
+void ImagePack::preferVariants(std::string_view suffix) {
+    std::unordered_map<std::string_view, const std::string*> variants;
+    for (const auto& e : m_entries) {
+        const std::string_view name = e.name;
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
+            variants.emplace(name.substr(0, name.size() - suffix.size()), &e.data);
+    }
+    for (auto& e : m_entries)
+        if (auto it = variants.find(e.name); it != variants.end()) e.data = *it->second;
 }
 
 std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std::string_view key,

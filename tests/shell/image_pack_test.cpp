@@ -122,6 +122,18 @@ TEST(ImagePack, LooksUpByExactNameAndFirstLoadedWins) {
     EXPECT_EQ(empty.getImage(""), "");
 }
 
+TEST(ImagePack, DenserTwinsStandInForThePlainPictures) {
+    const auto blob = buildPack(
+        {{"logo", "1x", ""}, {"logo@2x", "2x", ""}, {"close", "only", ""}, {"@2x", "bare suffix", ""}}, "k",
+        true);
+    ImagePack pack;
+    ASSERT_TRUE(pack.loadPack(*blob, "k"));
+    pack.preferVariants("@2x");
+    EXPECT_EQ(pack.getImage("logo"), "2x");
+    EXPECT_EQ(pack.getImage("close"), "only");  // no twin: kept
+    EXPECT_EQ(pack.getImage(""), "");           // "@2x" alone is no twin of a nameless entry
+}
+
 TEST(ImagePack, FailedLoadsLeaveThePackAsTheFormatSays) {
     const auto good = *buildPack({{"logo", "L", ""}}, "key", true);
     std::string badMarker = handMadeBlob("logo" + kFld + "L" + kFld, "key", true, '\x01');

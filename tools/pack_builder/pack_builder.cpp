@@ -46,8 +46,13 @@ QFont uiFont(int px, bool bold = false) {
     return f;
 }
 
+// Pictures are drawn twice: at their own size, and at twice that for screens scaled above 100 %. Drawing
+// code works in the picture's own units either way.
+int g_scale = 1;
+
 QImage canvas(int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(w * g_scale, h * g_scale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(g_scale);
     img.fill(Qt::transparent);
     return img;
 }
@@ -474,7 +479,9 @@ QImage updaterLogo() {
 // ---- The cursor: a classic arrow in a Windows cursor file (32-bit colour with its AND mask) ----
 
 QImage arrowCursor() {
-    QImage img = canvas(32, 32);
+    // A cursor file holds one size.
+    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath arrow;
@@ -554,12 +561,21 @@ struct Builder {
     QString packName;
 
     void add(const QString& name, const QImage& img) {
+        if (g_scale > 1) {
+            // Read by the program as a picture of twice the density of the one under the plain name.
+            QImage marked = img;
+            marked.setText(QStringLiteral("Tavrin-Scale"), QString::number(g_scale));
+            entries.push_back(
+                {name.toStdString() + "@" + std::to_string(g_scale) + "x", pngBytes(marked), ""});
+            return;
+        }
         entries.push_back({name.toStdString(), pngBytes(img), ""});
         if (pictureDir.isEmpty()) return;
         img.save(pictureDir + "/" + packName + "_" + name + ".png");
         g_drawn.emplace_back(packName + ":" + name, img);
     }
     void addBytes(const QString& name, std::string bytes, const char* note) {
+        if (g_scale > 1) return;
         entries.push_back({name.toStdString(), std::move(bytes), note});
     }
 };
@@ -685,8 +701,13 @@ int main(int argc, char** argv) {
     if (!pictureDir.isEmpty()) QDir().mkpath(pictureDir);
 
     using tavrin::ui::pack::buildPack;
-    const auto mainBlob = buildPack(mainPack(pictureDir), tavrin::shell::kMainPackKey, true);
-    const auto dialogBlob = buildPack(dialogPack(pictureDir), tavrin::shell::kDialogPackKey, true);
+    auto mainEntries = mainPack(pictureDir);
+    auto dialogEntries = dialogPack(pictureDir);
+    g_scale = 2;
+    for (auto& e : mainPack(QString())) mainEntries.push_back(std::move(e));
+    for (auto& e : dialogPack(QString())) dialogEntries.push_back(std::move(e));
+    const auto mainBlob = buildPack(mainEntries, tavrin::shell::kMainPackKey, true);
+    const auto dialogBlob = buildPack(dialogEntries, tavrin::shell::kDialogPackKey, true);
     if (!pictureDir.isEmpty()) saveContactSheet(pictureDir + "/sheet.png");
     if (!mainBlob || !dialogBlob) {
         std::fprintf(stderr, "pack builder: an entry cannot be stored in a pack\n");

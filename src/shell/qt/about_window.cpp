@@ -51,7 +51,10 @@ AboutWindow::AboutWindow(const AboutArt& art, std::array<std::string, 4> address
         m_slow[i] = decodeImage(art.slow[i]);
         m_fast[i] = decodeImage(art.fast[i]);
     }
-    m_frame = QImage(500, 320, QImage::Format_ARGB32_Premultiplied);
+    // Composed at the screen's density, so the layers drawn for scaled screens stay sharp.
+    const qreal dpr = m_background.isNull() ? 1.0 : m_background.devicePixelRatio();
+    m_frame = QImage(QSize(500, 320) * dpr, QImage::Format_ARGB32_Premultiplied);
+    m_frame.setDevicePixelRatio(dpr);
     m_frame.fill(QColor(0x1a, 0x5f, 0xb4));
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);

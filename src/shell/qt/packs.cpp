@@ -1,20 +1,34 @@
 #include "shell/qt/packs.h"
 
+#include <QGuiApplication>
+
 #include "shell/built_in_packs.h"
 
 namespace tavrin::shell {
 
+namespace {
+
+// Pictures drawn at twice their size stand in for the plain ones on a screen scaled above 100 %.
+bool wantsDensePictures() {
+    return qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
+}
+
+}  // namespace
+
 ui::pack::ImagePack loadMainPack() {
     ui::pack::ImagePack pack;
     pack.loadPack(builtInMainPack(), kMainPackKey);
+    if (wantsDensePictures()) pack.preferVariants("@2x");
     return pack;
 }
 
 void DialogPack::startLoading() {
     std::call_once(m_started, [this] {
-        m_pack = std::async(std::launch::async, [] {
+        // Screens are asked here, on the event thread.
+        m_pack = std::async(std::launch::async, [dense = wantsDensePictures()] {
                      ui::pack::ImagePack pack;
                      pack.loadPack(builtInDialogPack(), kDialogPackKey);
+                     if (dense) pack.preferVariants("@2x");
                      return pack;
                  }).share();
     });

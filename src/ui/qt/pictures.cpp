@@ -14,6 +14,9 @@ QPixmap decodePicture(const std::string& bytes) {
     QImageReader reader(&buffer);
     QImage image;
     if (!reader.read(&image)) return {};
+    // Built-in pictures drawn for scaled screens say so; they then take their plain size on screen.
+    if (const int scale = image.text(QStringLiteral("Tavrin-Scale")).toInt(); scale > 1)
+        image.setDevicePixelRatio(scale);
     return QPixmap::fromImage(std::move(image));
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -198,13 +199,18 @@ public:
         setGeometry(m_control->rect());
         raise();
         update();
+        // A scroll area raises its scroll bars when it lays them out, after this runs: stay above them.
+        QMetaObject::invokeMethod(this, &QWidget::raise, Qt::QueuedConnection);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // One device pixel on the outermost pixels, whatever the scale: a one-unit line at a fractional
+        // scale would straddle pixels that the control's own viewport paints over.
+        const qreal px = 1.0 / devicePixelRatioF();
         QPainter p(this);
-        p.setPen(fromBgr(currentColour()));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(QPen(fromBgr(currentColour()), px));
+        p.drawRect(QRectF(px / 2, px / 2, width() - px, height() - px));
     }
 
 private:
@@ -226,6 +232,8 @@ protected:
             case QEvent::FocusOut:
             case QEvent::Resize:
             case QEvent::ChildAdded:
+            case QEvent::Show:
+            case QEvent::LayoutRequest:
                 m_frame->follow();
                 break;
             default:

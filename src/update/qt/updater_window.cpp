@@ -12,6 +12,7 @@
 
 #include "ui/platform.h"
 #include "ui/qt/image_button.h"
+#include "ui/qt/pictures.h"
 #include "ui/qt/shadow.h"
 #include "ui/qt/window_drag.h"
 #include "update/fixed_texts.h"
@@ -137,8 +138,7 @@ void UpdaterWindow::setPictures() {
     images("下次再说", "下次正常", "下次点燃", "下次按下");
     images("取消按钮", "取消按钮z", "取消按钮r", "取消按钮a");
     const std::string logo = p->getImage("logo");
-    QPixmap picture;
-    if (picture.loadFromData(reinterpret_cast<const uchar*>(logo.data()), static_cast<uint>(logo.size())))
+    if (const QPixmap picture = ui::decodePicture(logo); !picture.isNull())
         m_form->as<QLabel>("官网图标")->setPixmap(picture);
 }
 

@@ -22,12 +22,14 @@ printf '简体转换测试!\n' >"$work/in20.txt"  # 20 bytes of UTF-8
 cd "$work"
 ./tavrin-cli tags list >/dev/null  # creates the empty library once, outside the timing
 
-hyperfine --warmup 20 --runs "$runs" --export-json times.json \
+# No shell between hyperfine and the programs: a shell's start would hide most of what is measured. Only
+# tavrin-cli convert reads stdin, so it alone runs under sh (exec, one shell start more than the others).
+hyperfine -N --warmup 20 --runs "$runs" --export-json times.json \
   -n 'C program' './hello' \
-  -n 'opencc s2t' 'opencc -c s2t.json <in20.txt' \
+  -n 'opencc s2t' 'opencc -c s2t.json -i in20.txt -o /dev/stdout' \
   -n 'password -l 8' './tavrin-cli password -l 8' \
   -n 'emit 单选框22' './tavrin-cli emit 单选框22' \
-  -n 'convert s2t' './tavrin-cli convert s2t <in20.txt' \
+  -n 'convert s2t' "sh -c 'exec ./tavrin-cli convert s2t <in20.txt'" \
   -n 'tags list' './tavrin-cli tags list' >/dev/null
 
 python3 - times.json <<'PY'
@@ -44,9 +46,9 @@ print(f"{'verb':16} {'x C (median/min)':>17} {'x opencc (median/min)':>22}  targ
 missed = 0
 for name in ("password -l 8", "emit 单选框22", "convert s2t", "tags list"):
     t = results[name]
-    vc, vo = med(t) / med(c), med(t) / med(o)
+    vc, vo = med(t) / max(med(c), 1e-9), med(t) / max(med(o), 1e-9)
     ok = vc <= 3 and vo < 1
     missed += not ok
-    print(f"{name:16} {vc:8.2f} / {t[0] / c[0]:5.2f}   {vo:11.2f} / {t[0] / o[0]:5.2f}     {'met' if ok else 'MISSED'}")
+    print(f"{name:16} {vc:8.2f} / {t[0] / max(c[0], 1e-9):5.2f}   {vo:11.2f} / {t[0] / max(o[0], 1e-9):5.2f}     {'met' if ok else 'MISSED'}")
 sys.exit(1 if missed else 0)
 PY

@@ -74,7 +74,7 @@ void refreshTagLists(benchmark::State& state) {
     ui::RecordingPlatform platform;
     QWidget root;
     root.setObjectName("root");
-    ui::Form form(&root);
+    ui::WidgetForm form(&root);
     form.build(
         {{ui::Kind::Tabs, "vipjj", "", 4, 4, 778, 397},
          {ui::Kind::Page, ui::toolPageName(ui::ToolPage::CustomTags), "vipjj", 0, 0, 0, 0, "自定义标签"}});

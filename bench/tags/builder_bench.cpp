@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 
 #include "tags/builders.h"
-#include "tags/qt/tag_pages.h"
+#include "tags/qt/tag_page_widgets.h"
 #include "ui/qt_platform.h"
 
 using namespace tavrin;
@@ -19,11 +19,10 @@ QWidget* namedRoot(QWidget* w) {
 
 struct HomePage {
     QWidget root;
-    ui::Form form{namedRoot(&root)};
+    ui::WidgetForm form{namedRoot(&root)};
     ui::QtPlatform platform;
     HomePage() {
-        form.build(tags::tagPageLayout(0, "page", QFontMetrics(QApplication::font())));
-        tags::wireTagPage(0, form, platform);
+        tags::buildTagPage(tags::TagPage::Home, form, "page", QFontMetrics(QApplication::font()), platform);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/tag_page.h"
 #include "cli/verbs.h"
+#include "tags/tag_pages.h"
 
 namespace tavrin::cli {
 
@@ -18,9 +19,9 @@ int runEmitVerb(const CliArgs& args, CliContext& ctx) {
     Command command(ctx, "tavrin-cli", kHelp);
     if (Command::wantsHelp(args)) return command.help();
     if (args.size() != 1) return command.usage();
-    const int page = tagPageOfControl(args[0]);
-    if (page < 0) return command.usage("没有这个控件: " + args[0], false);
-    return runOnTagPage(page, {args[0]}, ctx);
+    const auto page = tags::tagPageOfControl(args[0]);
+    if (!page) return command.usage("没有这个控件: " + args[0], false);
+    return runOnTagPage(*page, {args[0]}, ctx);
 }
 
 }  // namespace tavrin::cli

@@ -4,7 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/verbs.h"
-#include "tags/catalogue.h"
+#include "tags/tag_page_run.h"
 
 namespace tavrin::cli {
 
@@ -20,12 +20,7 @@ const char* const kHelp =
 int runListVerb(const CliArgs& args, CliContext& ctx) {
     Command command(ctx, "tavrin-cli", kHelp);
     if (Command::wantsHelp(args)) return command.help();
-    for (const auto& row : tags::catalogueRows())
-        ctx.out << tags::findPage(tags::pageOfPanel(row.panel))->button << '\t' << row.control << '\t'
-                << row.label << '\n';
-    for (const auto& row : tags::comboRows())
-        ctx.out << tags::findPage(4)->button << '\t' << row.list << '=' << row.item << '\t' << row.shown
-                << '\n';
+    ctx.out << tags::catalogueListing();
     return kOk;
 }
 

@@ -5,15 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tags/catalogue.h"
 #include "text/cli_context.h"
 
 namespace tavrin::cli {
 
-// Builds tag page `page` (0..4), applies `steps` (see build -h) and prints its output box; prompts go to
+// Builds tag page `page`, applies `steps` (see build -h) and prints its output box; prompts go to
 // stderr. Returns the exit status.
-int runOnTagPage(int page, const std::vector<std::string>& steps, CliContext& ctx);
-
-// Page (0..4) whose layout holds `control`; -1 when none does.
-int tagPageOfControl(std::string_view control);
+int runOnTagPage(tags::TagPage page, const std::vector<std::string>& steps, CliContext& ctx);
 
 }  // namespace tavrin::cli

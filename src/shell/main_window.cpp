@@ -36,7 +36,8 @@
 #include "shell/qt/ticker.h"
 #include "shell/settings_window.h"
 #include "tags/catalogue.h"
-#include "tags/qt/tag_pages.h"
+#include "tags/qt/tag_page_widgets.h"
+#include "tags/tag_pages.h"
 #include "text/codec.h"
 #include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
@@ -141,7 +142,7 @@ MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFold
       m_programFolder(std::move(programFolder)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(ui::qs(kWindowCaption));
-    m_form = std::make_unique<ui::Form>(this);
+    m_form = std::make_unique<ui::WidgetForm>(this);
     startSkinLoader();
     m_pack = loadMainPack();
     buildFrame();
@@ -175,7 +176,8 @@ void MainWindow::setUpKeyboard() {
            [] { stepTabPage(tabControlOf(QApplication::focusWidget()), -1); });
 
     for (int page = 0; page < std::min(m_builtPages, 5); ++page)
-        m_form->widget(tags::findPage(page)->outputBox)->setAccessibleName(QStringLiteral("输出"));
+        m_form->widget(tags::findPage(static_cast<tags::TagPage>(page))->outputBox)
+            ->setAccessibleName(QStringLiteral("输出"));
     // Tab leaves a multi-line box instead of typing a TAB (tag texts bring their own), so no box is a trap.
     for (auto* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
     nameControlsForScreenReaders(this);
@@ -190,19 +192,19 @@ void MainWindow::stepPage(int step) {
 void MainWindow::showPageByKeyboard(int page) {
     selectPage(kPageButtons[page]);
     // The focus moves onto the page shown: its output box, or the tool pages' tabs.
-    if (page < 5)
-        m_form->setFocus(tags::findPage(page)->outputBox);
+    if (page < kToolsPage)
+        m_form->setFocus(tags::findPage(static_cast<tags::TagPage>(page))->outputBox);
     else
         m_form->widget("vipjj")->setFocus();
 }
 
 void MainWindow::buildTagPage(int page) {
-    ui::Form& f = *m_form;
-    f.build(tags::tagPageLayout(page, "bgpage" + std::to_string(page), QFontMetrics(font())));
-    tags::wireTagPage(page, f, m_platform);
+    ui::WidgetForm& f = *m_form;
+    const auto tagPage = static_cast<tags::TagPage>(page);
+    tags::buildTagPage(tagPage, f, "bgpage" + std::to_string(page), QFontMetrics(font()), m_platform);
     for (const auto& [name, tip] : kStyleTips)
         if (f.has(name)) f.setToolTip(name, tip);
-    dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(page)->outputBox)));
+    dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(tagPage)->outputBox)));
     m_builtPages = page + 1;
 }
 
@@ -212,7 +214,7 @@ void MainWindow::buildPagesUpTo(int page) {
         if (m_builtPages < 5) {
             root = m_form->widget("bgpage" + std::to_string(m_builtPages));
             buildTagPage(m_builtPages);
-            m_form->widget(tags::findPage(m_builtPages - 1)->outputBox)
+            m_form->widget(tags::findPage(static_cast<tags::TagPage>(m_builtPages - 1))->outputBox)
                 ->setAccessibleName(QStringLiteral("输出"));
             finishLatePage(root);
         } else {
@@ -257,7 +259,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildFrame() {
-    ui::Form& f = *m_form;
+    ui::WidgetForm& f = *m_form;
     f.build(frameLayout());
 
     // The strips lie above the page host where they overlap it.
@@ -432,7 +434,7 @@ AboutWindow* MainWindow::aboutWindow() const {
 }
 
 void MainWindow::connectHandlers() {
-    ui::Form& f = *m_form;
+    ui::WidgetForm& f = *m_form;
     for (const char* button : kPageButtons) f.onClicked(button, [this, button] { selectPage(button); });
     f.onClicked("关于软件", [this] {
         setPageButtonPictures(-1);
@@ -454,7 +456,7 @@ void MainWindow::selectPage(std::string_view button) {
     buildPagesUpTo(page);
     setPageButtonPictures(page);
     m_form->setCurrentIndex("bg", page);
-    if (page == 5)
+    if (page == kToolsPage)
         for (auto& step : m_toolsPageSteps) step();
 }
 

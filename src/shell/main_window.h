@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/form.h"
+#include "ui/qt/widget_form.h"
 #include "ui/image_pack.h"
 #include "ui/platform.h"
 
@@ -36,7 +36,7 @@ public:
                Start start = Start::Whole);
     ~MainWindow() override;
 
-    ui::Form& form() { return *m_form; }
+    ui::WidgetForm& form() { return *m_form; }
 
     // Clicked handler of the six page buttons.
     void selectPage(std::string_view button);
@@ -103,7 +103,7 @@ private:
 
     ui::Platform& m_platform;
     std::filesystem::path m_programFolder;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     QMenu* m_menu = nullptr;
     std::vector<std::function<void()>> m_closingSteps;
     std::vector<std::function<void()>> m_toolsPageSteps;

@@ -37,7 +37,7 @@ MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endPr
     setObjectName(QStringLiteral("messageWindow"));
     setModal(true);
     setFixedSize(380, 163);
-    m_form = std::make_unique<ui::Form>(this);
+    m_form = std::make_unique<ui::WidgetForm>(this);
     m_form->build({
         {Kind::Label, "标题内容", "", 8, 14, 334, 24},
         {Kind::Label, "主体内容", "", 15, 43, 349, 64},

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/form.h"
+#include "ui/qt/widget_form.h"
 #include "ui/image_pack.h"
 
 namespace tavrin::shell {
@@ -27,7 +27,7 @@ public:
                   const ui::pack::ImagePack* pictures = nullptr);
     ~MessageWindow() override;
 
-    ui::Form& form() { return *m_form; }
+    ui::WidgetForm& form() { return *m_form; }
     static int effectiveColour(int colour) { return colour > 0 ? colour : 0x808080; }
 
     // The closing step of both buttons and the close request.
@@ -40,7 +40,7 @@ protected:
 private:
     MessageRequest m_request;
     std::function<void()> m_endProcess;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
 };
 
 }  // namespace tavrin::shell

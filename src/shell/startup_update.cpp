@@ -20,7 +20,7 @@ StartupUpdate::StartupUpdate(MainWindow& window, ui::Platform& platform, std::fi
               {std::move(programFolder), std::move(executable), kVersion, std::move(online)}) {}
 
 void StartupUpdate::showIdentity(const std::string& version, const std::string& linkText) {
-    ui::Form& f = m_window.form();
+    ui::WidgetForm& f = m_window.form();
     m_window.setWindowTitle(ui::qs(kWindowCaption));
     f.setText("ver", "当前版本:" + version);
     QWidget* link = f.widget("跳转地址");

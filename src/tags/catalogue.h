@@ -2,20 +2,31 @@
 // Fixed catalogue of the tag pages: pages, panels, radio-button rows and drop-down rows.
 // Texts are byte-exact UTF-8 copies of what the program emits: CR LF, TABs and trailing spaces kept.
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 
 namespace tavrin::tags {
 
+// The five tag pages, in the order of their page buttons; the value is the page's index in the
+// page host `bg`.
+enum class TagPage { Home = 0, System = 1, List = 2, Content = 3, Other = 4 };
+inline constexpr std::array kTagPages{TagPage::Home, TagPage::System, TagPage::List, TagPage::Content,
+                                      TagPage::Other};
+constexpr int pageIndex(TagPage page) {
+    return static_cast<int>(page);
+}
+
 struct TagPageInfo {
-    int page;                    // page of the page host `bg`
+    TagPage page;
     std::string_view caption;    // page caption
     std::string_view button;     // navigation button that selects it
     std::string_view outputBox;  // the page's one output box
 };
 
 struct PanelInfo {
-    int page;
+    TagPage page;
     std::string_view name;    // control name of the panel (group box)
     std::string_view parent;  // enclosing panel, empty when the panel sits on the page
     std::string_view title;
@@ -53,17 +64,17 @@ std::span<const CatalogueRow> catalogueRows();  // every page, in page and panel
 std::span<const LineLabel> lineLabels();
 std::span<const ComboRow> comboRows();
 
-const TagPageInfo* findPage(int page);
+const TagPageInfo* findPage(TagPage page);
 const TagPageInfo* findPageByName(std::string_view captionOrButton);
 const PanelInfo* findPanel(std::string_view name);
 const CatalogueRow* findRow(std::string_view control);
-// Page that holds a panel (nested panels resolve through their parents); -1 when unknown.
-int pageOfPanel(std::string_view panel);
+// Page that holds a panel (nested panels resolve through their parents); none when unknown.
+std::optional<TagPage> pageOfPanel(std::string_view panel);
 
 // The parts of the catalogue, one per source file; catalogueRows() joins them.
-std::span<const CatalogueRow> homeSystemRows();   // pages 0 and 1
-std::span<const CatalogueRow> listContentRows();  // pages 2 and 3
-std::span<const CatalogueRow> otherPageRows();    // page 4 (the snippet group)
+std::span<const CatalogueRow> homeSystemRows();   // home and system pages
+std::span<const CatalogueRow> listContentRows();  // list and content pages
+std::span<const CatalogueRow> otherPageRows();    // the other page (the snippet group)
 std::span<const LineLabel> homeSystemLineLabels();
 std::span<const LineLabel> listContentLineLabels();
 std::span<const LineLabel> otherPageLineLabels();

@@ -1,10 +1,9 @@
 #pragma once
-// Controls of a window or page, created from a layout and read and written by name.
+// Controls of a window or page, read and written by name. Two forms implement it: the widget form
+// (real Qt widgets) and the model form (plain data, for the command line and fast tests); page code
+// written against this interface behaves the same on both.
 // An unknown name is a programming error: every accessor throws UnknownControl for it.
 
-#include <QHash>
-#include <QString>
-#include <QWidget>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -20,58 +19,43 @@ struct UnknownControl : std::out_of_range {
 
 class Form {
 public:
-    // `root` is registered under its objectName and is the parent of rows without a parent.
-    explicit Form(QWidget* root);
+    virtual ~Form() = default;
 
-    void build(const Layout& layout);
-    QWidget* add(const ControlSpec& row);
-    void registerWidget(QWidget* w);  // a widget created by hand, registered by its objectName
+    // Creates the rows in order; a row without a parent goes on the form's root.
+    virtual void build(const Layout& layout) = 0;
 
-    bool has(std::string_view name) const;
-    QWidget* widget(std::string_view name) const;
-    template <typename T>
-    T* as(std::string_view name) const {
-        auto* w = qobject_cast<T*>(widget(name));
-        if (!w) throw UnknownControl(std::string(name) + " (wrong kind)");
-        return w;
-    }
-    Kind kind(std::string_view name) const;
-    QWidget* root() const { return m_root; }
+    virtual bool has(std::string_view name) const = 0;
+    virtual Kind kind(std::string_view name) const = 0;
 
-    std::string text(std::string_view name) const;
+    virtual std::string text(std::string_view name) const = 0;
     // Writing a one-line edit box fires its text-changed handlers, as typing does.
-    void setText(std::string_view name, const std::string& text);
-    bool checked(std::string_view name) const;
-    void setChecked(std::string_view name, bool on);
-    int currentIndex(std::string_view name) const;           // drop-down list item or page; -1 none
-    void setCurrentIndex(std::string_view name, int index);  // fires no item-selected handler
-    int count(std::string_view name) const;
-    bool visible(std::string_view name) const;
-    void setVisible(std::string_view name, bool on);
-    bool enabled(std::string_view name) const;
-    void setEnabled(std::string_view name, bool on);
-    void setFocus(std::string_view name);
-    bool hasFocus(std::string_view name) const;
-    void setTextColor(std::string_view name, int bgr);  // 0x00BBGGRR; <= 0 restores the default
-    void setToolTip(std::string_view name, const std::string& tip);
+    virtual void setText(std::string_view name, const std::string& text) = 0;
+    virtual bool checked(std::string_view name) const = 0;
+    virtual void setChecked(std::string_view name, bool on) = 0;
+    virtual int currentIndex(std::string_view name) const = 0;           // list item or page; -1 none
+    virtual void setCurrentIndex(std::string_view name, int index) = 0;  // fires no item-selected handler
+    virtual int count(std::string_view name) const = 0;
+    virtual bool visible(std::string_view name) const = 0;
+    virtual void setVisible(std::string_view name, bool on) = 0;
+    virtual bool enabled(std::string_view name) const = 0;
+    virtual void setEnabled(std::string_view name, bool on) = 0;
+    virtual void setFocus(std::string_view name) = 0;
+    virtual bool hasFocus(std::string_view name) const = 0;
+    virtual void setTextColor(std::string_view name, int bgr) = 0;  // 0x00BBGGRR; <= 0 restores the default
+    virtual void setToolTip(std::string_view name, const std::string& tip) = 0;
 
     // As the user does it: click a button, radio button or check box; choose an item of a list.
-    void click(std::string_view name);
-    void selectItem(std::string_view name, int index);
+    virtual void click(std::string_view name) = 0;
+    virtual void selectItem(std::string_view name, int index) = 0;
 
-    void onClicked(std::string_view name, std::function<void()> handler);
-    void onTextChanged(std::string_view name, std::function<void()> handler);
-    void onItemSelected(std::string_view name, std::function<void(int)> handler);
+    virtual void onClicked(std::string_view name, std::function<void()> handler) = 0;
+    virtual void onTextChanged(std::string_view name, std::function<void()> handler) = 0;
+    virtual void onItemSelected(std::string_view name, std::function<void(int)> handler) = 0;
     // Current page of a tab control or page host changed (by the user or from code).
-    void onPageChanged(std::string_view name, std::function<void(int)> handler);
-
-private:
-    QWidget* m_root;
-    QHash<QString, QWidget*> m_widgets;
-    QHash<QString, Kind> m_kinds;
+    virtual void onPageChanged(std::string_view name, std::function<void(int)> handler) = 0;
 };
 
-QString qs(std::string_view s);
-std::string str(const QString& s);
+// Whether a user could type `text` into an edit box of this kind (digits-only boxes refuse the rest).
+bool acceptsTyping(Kind kind, std::string_view text);
 
 }  // namespace tavrin::ui

@@ -1,7 +1,9 @@
 #pragma once
 // A window or page layout as data: one row per control, created in order (a parent before its children).
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::ui {
@@ -42,5 +44,9 @@ inline constexpr int kCompactFontPx = 11;
 inline constexpr int kCompactIndicatorWidth = 17;
 
 using Layout = std::vector<ControlSpec>;
+
+// Width in pixels of a caption in the font it will be drawn in. Layouts that size controls to their
+// captions take one, so only the caller needs a font.
+using TextWidth = std::function<int(std::string_view)>;
 
 }  // namespace tavrin::ui

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/form.h"
+#include "ui/qt/widget_form.h"
 
 namespace tavrin::ui {
 namespace {

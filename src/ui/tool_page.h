@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/form.h"
 #include "ui/layout.h"
 #include "ui/platform.h"
+#include "ui/qt/widget_form.h"
 
 namespace tavrin::ui {
 
 struct ToolPageContext {
-    Form& form;
+    WidgetForm& form;
     Platform& platform;
     std::filesystem::path programFolder;
     // Registers a step run each time the tools page (button 辅助工具) is selected.

@@ -31,10 +31,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     std::vector<std::function<void()>> m_shownSteps, m_closingSteps;
 
-    ui::Form& f() { return *m_form; }
+    ui::WidgetForm& f() { return *m_form; }
     void showToolsPage() {
         for (auto& step : m_shownSteps) step();
     }
@@ -79,7 +79,7 @@ private slots:
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
         m_root->resize(786, 405);
-        m_form = std::make_unique<ui::Form>(m_root.get());
+        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
         m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_shownSteps.clear();
         m_closingSteps.clear();

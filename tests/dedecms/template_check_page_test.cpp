@@ -14,7 +14,7 @@
 
 #include "dedecms/qt/output_check.h"
 #include "tags/catalogue.h"
-#include "tags/qt/tag_pages.h"
+#include "tags/qt/tag_page_widgets.h"
 #include "ui/output_box.h"
 #include "ui/recording_platform.h"
 
@@ -26,7 +26,7 @@ class TemplateCheckPageTest : public QObject {
 
 private:
     std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QTemporaryDir> m_dir;
     dedecms::TemplateCheckPage* m_page = nullptr;
@@ -46,7 +46,7 @@ private slots:
     void init() {
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
-        m_form = std::make_unique<ui::Form>(m_root.get());
+        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
         m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_dir = std::make_unique<QTemporaryDir>();
@@ -122,10 +122,10 @@ private slots:
     void outputBoxesShowFindingsWithoutChangingTheText() {
         QWidget root;
         root.setObjectName("page");
-        ui::Form form(&root);
-        form.build(tags::tagPageLayout(4, "page", QFontMetrics(root.font())));
-        tags::wireTagPage(4, form, *m_platform);
-        auto* box = qobject_cast<ui::OutputBox*>(form.widget(tags::findPage(4)->outputBox));
+        ui::WidgetForm form(&root);
+        tags::buildTagPage(tags::TagPage::Other, form, "page", QFontMetrics(root.font()), *m_platform);
+        auto* box =
+            qobject_cast<ui::OutputBox*>(form.widget(tags::findPage(tags::TagPage::Other)->outputBox));
         QVERIFY(box);
         QLabel* mark = dedecms::watchOutputBox(box);
         QVERIFY(!mark->isVisibleTo(&root));

@@ -20,12 +20,12 @@ class RenamerPageTest : public QObject {
 
 private:
     std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QTemporaryDir> m_programDir, m_filesDir;
     RenamerPage* m_page = nullptr;
 
-    ui::Form& form() { return *m_form; }
+    ui::WidgetForm& form() { return *m_form; }
     fs::path programDir() const { return m_programDir->path().toStdString(); }
     fs::path filesDir() const { return m_filesDir->path().toStdString(); }
 
@@ -64,7 +64,7 @@ private slots:
     void init() {
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
-        m_form = std::make_unique<ui::Form>(m_root.get());
+        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
         m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_programDir = std::make_unique<QTemporaryDir>();

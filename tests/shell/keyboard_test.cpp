@@ -23,7 +23,7 @@ class KeyboardTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<shell::MainWindow> m_window;
-    ui::Form& form() { return m_window->form(); }
+    ui::WidgetForm& form() { return m_window->form(); }
 
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k), mods);

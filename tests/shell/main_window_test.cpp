@@ -16,7 +16,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<shell::MainWindow> m_window;
-    ui::Form& form() { return m_window->form(); }
+    ui::WidgetForm& form() { return m_window->form(); }
 
 private slots:
     void init() {

@@ -288,7 +288,7 @@ private slots:
 
     void tickerRotatesOnItsThread() {
         QWidget host;
-        ui::Form form(&host);
+        ui::WidgetForm form(&host);
         form.build({{ui::Kind::Link, "跳转地址", "", 5, 6, 638, 18, "启动文字"},
                     {ui::Kind::Surface, "连接框宽度", "", 655, 5, 7, 16}});
         ui::RecordingPlatform platform;
@@ -337,7 +337,7 @@ private slots:
             mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
             return std::pair{path.string(), std::unique_ptr<QMimeData>(mime)};
         };
-        ui::Form& f = window.form();
+        ui::WidgetForm& f = window.form();
         auto* output = f.as<QPlainTextEdit>("显示结果");
         const QString before = output->toPlainText();
         // Output box (its viewport takes the drop), a one-line box, and the page itself.

@@ -45,19 +45,19 @@ TEST(HomeSystemCatalogue, RowsEmitTheirExactTexts) {
 
 TEST(HomeSystemCatalogue, SameTextLandsInEachPagesOwnBox) {
     EXPECT_EQ(findRow("单选框13")->text, findRow("网站名称")->text);
-    EXPECT_EQ(findPage(pageOfPanel(findRow("网站名称")->panel))->outputBox, "显示结果");
-    EXPECT_EQ(findPage(pageOfPanel(findRow("单选框13")->panel))->outputBox, "系统标签输出");
+    EXPECT_EQ(findPage(*pageOfPanel(findRow("网站名称")->panel))->outputBox, "显示结果");
+    EXPECT_EQ(findPage(*pageOfPanel(findRow("单选框13")->panel))->outputBox, "系统标签输出");
 }
 
 TEST(Catalogue, EveryRowSitsOnAKnownPanelAndControlsAreUnique) {
     std::set<std::string_view> controls;
     for (const auto& row : catalogueRows()) {
-        EXPECT_GE(pageOfPanel(row.panel), 0) << row.control;
+        EXPECT_TRUE(pageOfPanel(row.panel).has_value()) << row.control;
         EXPECT_TRUE(controls.insert(row.control).second) << "duplicate " << row.control;
     }
     for (const auto& label : lineLabels()) EXPECT_NE(findPanel(label.panel), nullptr) << label.text;
-    EXPECT_EQ(findPageByName("列表标签")->page, 2);
-    EXPECT_EQ(findPageByName("列表页标签")->page, 2);
+    EXPECT_EQ(findPageByName("列表标签")->page, TagPage::List);
+    EXPECT_EQ(findPageByName("列表页标签")->page, TagPage::List);
     EXPECT_EQ(findPageByName("nothing"), nullptr);
 }
 

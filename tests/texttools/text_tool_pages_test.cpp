@@ -37,10 +37,10 @@ class TextToolPagesTest : public QObject {
 
 private:
     std::unique_ptr<QWidget> m_host;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QTemporaryDir> m_dir;
-    ui::Form& form() { return *m_form; }
+    ui::WidgetForm& form() { return *m_form; }
     fs::path dir() const { return m_dir->path().toStdString(); }
 
     // Drops the files on `target` as the desktop would, then lets the deferred handler run.
@@ -62,7 +62,7 @@ private:
     void start() {
         m_host = std::make_unique<QWidget>();
         m_host->setObjectName("host");
-        m_form = std::make_unique<ui::Form>(m_host.get());
+        m_form = std::make_unique<ui::WidgetForm>(m_host.get());
         m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
         ui::ToolPageContext ctx{*m_form, *m_platform, dir()};

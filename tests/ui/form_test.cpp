@@ -1,5 +1,3 @@
-#include "ui/form.h"
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -8,6 +6,7 @@
 #include <QTest>
 
 #include "ui/output_box.h"
+#include "ui/qt/widget_form.h"
 
 using namespace tavrin::ui;
 
@@ -16,13 +15,13 @@ class FormTest : public QObject {
 
 private:
     std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<Form> m_form;
+    std::unique_ptr<WidgetForm> m_form;
 
 private slots:
     void init() {
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
-        m_form = std::make_unique<Form>(m_root.get());
+        m_form = std::make_unique<WidgetForm>(m_root.get());
         m_form->build({
             {Kind::Panel, "p1", "", 0, 0, 300, 60, "一"},
             {Kind::Radio, "a", "p1", 5, 20, 60, 20, "A"},

@@ -190,7 +190,7 @@ private slots:
         QVERIFY(m_check->tickerList().find("新版发布") != std::string::npos);
         QCOMPARE(m_window->form().text("ver"), std::string("当前版本:1.0.0"));
 
-        ui::Form& f = updater->form();
+        ui::WidgetForm& f = updater->form();
         QCOMPARE(updater->size(), QSize(439, 321));
         QCOMPARE(f.text("更新信息显示区"), std::string("修复若干问题\r\n新增更新校验"));
         QCOMPARE(f.text("显示当前版本号"), std::string("你的版本:1.0.0 最新版本:2.0"));

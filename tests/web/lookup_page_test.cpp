@@ -20,7 +20,7 @@ class LookupPageTest : public QObject {
 private:
     std::unique_ptr<LocalServer> m_server;
     std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QTemporaryDir> m_programDir;
 
@@ -43,7 +43,7 @@ private slots:
         });
         m_root = std::make_unique<QWidget>();
         m_root->setObjectName("root");
-        m_form = std::make_unique<ui::Form>(m_root.get());
+        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
         m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_platform = std::make_unique<ui::RecordingPlatform>();
         m_programDir = std::make_unique<QTemporaryDir>();

@@ -38,7 +38,7 @@ ui::Layout pageLayout(const std::string& page) {
 
 class CustomTagPage {
 public:
-    CustomTagPage(ui::Form& form, ui::Platform& platform, std::filesystem::path programFolder,
+    CustomTagPage(ui::WidgetForm& form, ui::Platform& platform, std::filesystem::path programFolder,
                   std::function<std::string()> databaseEntry)
         : m_form(form),
           m_platform(platform),
@@ -120,7 +120,7 @@ private:
         if (!r.message.empty()) m_platform.showMessage("", r.message);
     }
 
-    ui::Form& m_form;
+    ui::WidgetForm& m_form;
     ui::Platform& m_platform;
     std::filesystem::path m_folder;
     std::function<std::string()> m_entry;
@@ -133,7 +133,7 @@ private:
 }  // namespace
 
 void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> databaseEntry) {
-    ui::Form& f = ctx.form;
+    ui::WidgetForm& f = ctx.form;
     f.build(pageLayout(ui::toolPageName(ui::ToolPage::CustomTags)));
     f.as<QComboBox>(kNameList)->setPlaceholderText(QStringLiteral("选择你要调用的标签"));
     f.as<QComboBox>(kIdList)->setPlaceholderText(QStringLiteral("id"));

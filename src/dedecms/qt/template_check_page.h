@@ -63,7 +63,7 @@ private:
     void showContext(const std::string& bytes, Encoding enc, const Finding& f);
     void updateStatus();
 
-    ui::Form& m_form;
+    ui::WidgetForm& m_form;
     ui::Platform& m_platform;
     QWidget* m_pageWidget = nullptr;
     QTreeWidget* m_list = nullptr;

@@ -184,7 +184,7 @@ ui::Layout rulePagesLayout(const std::string& page) {
     return l;
 }
 
-LetterCase caseOf(const ui::Form& f, const std::string& part) {
+LetterCase caseOf(const ui::WidgetForm& f, const std::string& part) {
     if (f.checked(part + "首字母小写单选框")) return LetterCase::FirstLower;
     if (f.checked(part + "首字母大写单选框")) return LetterCase::FirstUpper;
     if (f.checked(part + "全部小写单选框")) return LetterCase::AllLower;
@@ -287,7 +287,7 @@ void RenamerPage::buildList() {
 }
 
 void RenamerPage::wireRules() {
-    ui::Form& f = m_form;
+    ui::WidgetForm& f = m_form;
     auto refresh = [this] { refreshPreview(false); };
     for (const char* box : {"起始量编辑框", "增量编辑框", "查找内容编辑框", "替换为编辑框",
                             "插入到扩展名的字符编辑框", "插入文件名位置编辑框", "插入扩展名位置编辑框"})
@@ -357,7 +357,7 @@ void RenamerPage::updateInsertStates() {
 }
 
 RuleSettings RenamerPage::currentSettings() const {
-    const ui::Form& f = m_form;
+    const ui::WidgetForm& f = m_form;
     RuleSettings s;
     s.rule = static_cast<Rule>(std::clamp(f.currentIndex("文件重命名选择"), 0, 3));
     auto& g = s.general;

@@ -74,7 +74,7 @@ private:
     void showProgress(std::size_t done, std::size_t total);
     void applySettingsToList();
 
-    ui::Form& m_form;
+    ui::WidgetForm& m_form;
     ui::Platform& m_platform;
     std::filesystem::path m_programFolder;
     RenamerSettings m_settings;

@@ -32,7 +32,7 @@ AboutWindow::AboutWindow(const AboutArt& art, std::array<std::string, 4> address
     setFixedSize(500, 320);
     setAttribute(Qt::WA_OpaquePaintEvent);
     ui::dragWindowBy(this);
-    m_form = std::make_unique<ui::Form>(this);
+    m_form = std::make_unique<ui::WidgetForm>(this);
     const char* names[] = {"官网按", "联系按", "意见按", "关注按"};
     const char* captions[] = {"官方网站", "联系我们", "意见反馈", "关注我们"};
     for (int k = 0; k < 4; ++k) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/form.h"
+#include "ui/qt/widget_form.h"
 
 class QTimer;
 
@@ -32,7 +32,7 @@ public:
                 std::function<void(const std::string&)> openUrl, QWidget* parent = nullptr);
     ~AboutWindow() override;
 
-    ui::Form& form() { return *m_form; }
+    ui::WidgetForm& form() { return *m_form; }
     // One animation step; the timer calls it every 20 ms. Returns false once the card has closed.
     bool tick();
     int fastOffset() const { return m_x; }
@@ -48,7 +48,7 @@ protected:
 private:
     void drawLayer(QPainter& p, const QImage& picture, double x);
 
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     std::array<std::string, 4> m_addresses;
     QImage m_background, m_foreground;
     std::array<QImage, 2> m_slow, m_fast;

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <QMetaObject>
 
-#include "ui/form.h"
 #include "ui/platform.h"
+#include "ui/qt/widget_form.h"
 #include "ui/widgets.h"
 
 namespace tavrin::shell {

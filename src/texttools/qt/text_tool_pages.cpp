@@ -34,7 +34,7 @@ std::filesystem::path conversionSettingsFile(const std::filesystem::path& progra
     return programFolder / "dat" / "config.ini";
 }
 
-void convertOnPage(ui::Form& form, ui::Platform& platform, ScriptDirection direction) {
+void convertOnPage(ui::WidgetForm& form, ui::Platform& platform, ScriptDirection direction) {
     const ConversionMode mode =
         form.checked("按词语转换") ? ConversionMode::Words : ConversionMode::Characters;
     const auto converted = convertText(form.text("转换前文本"), direction, mode);
@@ -96,7 +96,7 @@ ui::Layout textToolPagesLayout() {
     };
 }
 
-void transcodeDroppedFiles(ui::Form& form, ui::Platform& platform,
+void transcodeDroppedFiles(ui::WidgetForm& form, ui::Platform& platform,
                            const std::vector<std::filesystem::path>& files) {
     if (!form.checked("gbktoutf") && !form.checked("utftogbk")) {
         platform.showMessage("", "请选择转码类型后再操作");
@@ -124,7 +124,7 @@ void transcodeDroppedFiles(ui::Form& form, ui::Platform& platform,
     }
 }
 
-void generatePasswordOnPage(ui::Form& form, ui::Platform& platform) {
+void generatePasswordOnPage(ui::WidgetForm& form, ui::Platform& platform) {
     const long long length = text::leadingNumber(form.text("随机密码长度"));
     if (length > kMaxPasswordLength) {
         // Typing into the field runs this again with the cap in place.
@@ -144,7 +144,7 @@ void generatePasswordOnPage(ui::Form& form, ui::Platform& platform) {
 }
 
 void setUpTextToolPages(ui::ToolPageContext& ctx) {
-    ui::Form& form = ctx.form;
+    ui::WidgetForm& form = ctx.form;
     ui::Platform& platform = ctx.platform;
     form.build(textToolPagesLayout());
     for (const char* page : {"no21", "no22", "no23", "no24"})

@@ -16,10 +16,10 @@ ui::Layout textToolPagesLayout();
 
 // What a drop of files on the panel `no22` does: each file is transcoded in the chosen direction and saved
 // where the user says, one save dialog after another.
-void transcodeDroppedFiles(ui::Form& form, ui::Platform& platform,
+void transcodeDroppedFiles(ui::WidgetForm& form, ui::Platform& platform,
                            const std::vector<std::filesystem::path>& files);
 
 // Writes a new password into `随机密码显示` and onto the clipboard.
-void generatePasswordOnPage(ui::Form& form, ui::Platform& platform);
+void generatePasswordOnPage(ui::WidgetForm& form, ui::Platform& platform);
 
 }  // namespace tavrin::texttools

@@ -82,7 +82,7 @@ UpdaterWindow::~UpdaterWindow() {
 }
 
 void UpdaterWindow::build() {
-    m_form = std::make_unique<ui::Form>(this);
+    m_form = std::make_unique<ui::WidgetForm>(this);
     m_form->build({
         {Kind::Label, "标题", "", 17, 10, 380, 22, "Tavrin 软件更新"},
         {Kind::ScrollBox, "更新信息显示区", "", 17, 40, 406, 192},

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/form.h"
+#include "ui/qt/widget_form.h"
 #include "ui/image_pack.h"
 #include "update/downloader.h"
 #include "update/update_info.h"
@@ -40,7 +40,7 @@ public:
     UpdaterWindow(UpdaterContext context, ui::Platform& platform, QWidget* parent = nullptr);
     ~UpdaterWindow() override;
 
-    ui::Form& form() { return *m_form; }
+    ui::WidgetForm& form() { return *m_form; }
     State state() const { return m_state; }
     const Downloader& downloader() const { return m_downloader; }
     std::filesystem::path downloadFile() const { return m_target; }
@@ -79,7 +79,7 @@ private:
 
     UpdaterContext m_context;
     ui::Platform& m_platform;
-    std::unique_ptr<ui::Form> m_form;
+    std::unique_ptr<ui::WidgetForm> m_form;
     State m_state = State::Ready;
     Downloader m_downloader;
     std::filesystem::path m_target;

@@ -32,7 +32,7 @@ ui::Layout lookupLayout() {
 
 // What the handlers keep: the context itself is gone once the page is set up.
 struct Page {
-    ui::Form* form;
+    ui::WidgetForm* form;
     ui::Platform* platform;
     std::filesystem::path programFolder;
     Resolver resolver;
@@ -40,7 +40,7 @@ struct Page {
 };
 
 void lookUp(const std::shared_ptr<Page>& page, LookupService service) {
-    ui::Form& form = *page->form;
+    ui::WidgetForm& form = *page->form;
     // Each rewrite goes back into the box before the next reads it; the trimmed value is only sent.
     form.setText(kAddress, withoutHttpScheme(form.text(kAddress)));
     form.setText(kAddress, withoutSlashes(form.text(kAddress)));

@@ -1,4 +1,4 @@
-#include "ui/form.h"
+#include "ui/qt/widget_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,18 +23,18 @@ std::string str(const QString& s) {
     return s.toStdString();
 }
 
-Form::Form(QWidget* root) : m_root(root) {
+WidgetForm::WidgetForm(QWidget* root) : m_root(root) {
     if (!root->objectName().isEmpty()) {
         m_widgets.insert(root->objectName(), root);
         m_kinds.insert(root->objectName(), Kind::Frame);
     }
 }
 
-void Form::build(const Layout& layout) {
+void WidgetForm::build(const Layout& layout) {
     for (const auto& row : layout) add(row);
 }
 
-QWidget* Form::add(const ControlSpec& row) {
+QWidget* WidgetForm::add(const ControlSpec& row) {
     QWidget* parent = row.parent.empty() ? m_root : widget(row.parent);
     const QString text = qs(row.text);
     QWidget* w = nullptr;
@@ -143,27 +143,27 @@ QWidget* Form::add(const ControlSpec& row) {
     return w;
 }
 
-void Form::registerWidget(QWidget* w) {
+void WidgetForm::registerWidget(QWidget* w) {
     m_widgets.insert(w->objectName(), w);
     m_kinds.insert(w->objectName(), Kind::Frame);
 }
 
-bool Form::has(std::string_view name) const {
+bool WidgetForm::has(std::string_view name) const {
     return m_widgets.contains(qs(name));
 }
 
-QWidget* Form::widget(std::string_view name) const {
+QWidget* WidgetForm::widget(std::string_view name) const {
     auto it = m_widgets.constFind(qs(name));
     if (it == m_widgets.constEnd()) throw UnknownControl(std::string(name));
     return it.value();
 }
 
-Kind Form::kind(std::string_view name) const {
+Kind WidgetForm::kind(std::string_view name) const {
     widget(name);
     return m_kinds.value(qs(name));
 }
 
-std::string Form::text(std::string_view name) const {
+std::string WidgetForm::text(std::string_view name) const {
     QWidget* w = widget(name);
     if (auto* b = qobject_cast<OutputBox*>(w)) return b->exactText();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return str(e->text());
@@ -174,7 +174,7 @@ std::string Form::text(std::string_view name) const {
     return str(w->windowTitle());
 }
 
-void Form::setText(std::string_view name, const std::string& text) {
+void WidgetForm::setText(std::string_view name, const std::string& text) {
     QWidget* w = widget(name);
     const QString t = qs(text);
     if (auto* b = qobject_cast<OutputBox*>(w))
@@ -191,14 +191,14 @@ void Form::setText(std::string_view name, const std::string& text) {
         w->setWindowTitle(t);
 }
 
-bool Form::checked(std::string_view name) const {
+bool WidgetForm::checked(std::string_view name) const {
     return as<QAbstractButton>(name)->isChecked();
 }
-void Form::setChecked(std::string_view name, bool on) {
+void WidgetForm::setChecked(std::string_view name, bool on) {
     as<QAbstractButton>(name)->setChecked(on);
 }
 
-int Form::currentIndex(std::string_view name) const {
+int WidgetForm::currentIndex(std::string_view name) const {
     QWidget* w = widget(name);
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
     if (auto* s = qobject_cast<QStackedWidget*>(w)) return s->currentIndex();
@@ -206,7 +206,7 @@ int Form::currentIndex(std::string_view name) const {
     throw UnknownControl(std::string(name) + " (no items)");
 }
 
-void Form::setCurrentIndex(std::string_view name, int index) {
+void WidgetForm::setCurrentIndex(std::string_view name, int index) {
     QWidget* w = widget(name);
     if (auto* c = qobject_cast<QComboBox*>(w))
         c->setCurrentIndex(index);
@@ -218,7 +218,7 @@ void Form::setCurrentIndex(std::string_view name, int index) {
         throw UnknownControl(std::string(name) + " (no items)");
 }
 
-int Form::count(std::string_view name) const {
+int WidgetForm::count(std::string_view name) const {
     QWidget* w = widget(name);
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->count();
     if (auto* s = qobject_cast<QStackedWidget*>(w)) return s->count();
@@ -226,27 +226,27 @@ int Form::count(std::string_view name) const {
     throw UnknownControl(std::string(name) + " (no items)");
 }
 
-bool Form::visible(std::string_view name) const {
+bool WidgetForm::visible(std::string_view name) const {
     return !widget(name)->isHidden();
 }
-void Form::setVisible(std::string_view name, bool on) {
+void WidgetForm::setVisible(std::string_view name, bool on) {
     widget(name)->setVisible(on);
 }
-bool Form::enabled(std::string_view name) const {
+bool WidgetForm::enabled(std::string_view name) const {
     return widget(name)->isEnabled();
 }
-void Form::setEnabled(std::string_view name, bool on) {
+void WidgetForm::setEnabled(std::string_view name, bool on) {
     widget(name)->setEnabled(on);
 }
-void Form::setFocus(std::string_view name) {
+void WidgetForm::setFocus(std::string_view name) {
     widget(name)->setFocus(Qt::OtherFocusReason);
 }
-bool Form::hasFocus(std::string_view name) const {
+bool WidgetForm::hasFocus(std::string_view name) const {
     QWidget* w = widget(name);
     return w->hasFocus() || (w->window() && w->window()->focusWidget() == w);
 }
 
-void Form::setTextColor(std::string_view name, int bgr) {
+void WidgetForm::setTextColor(std::string_view name, int bgr) {
     QWidget* w = widget(name);
     QPalette pal = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
     if (bgr > 0) {
@@ -258,11 +258,11 @@ void Form::setTextColor(std::string_view name, int bgr) {
     w->setPalette(pal);
 }
 
-void Form::setToolTip(std::string_view name, const std::string& tip) {
+void WidgetForm::setToolTip(std::string_view name, const std::string& tip) {
     widget(name)->setToolTip(qs(tip));
 }
 
-void Form::click(std::string_view name) {
+void WidgetForm::click(std::string_view name) {
     QWidget* w = widget(name);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->click();
@@ -275,7 +275,7 @@ void Form::click(std::string_view name) {
     throw UnknownControl(std::string(name) + " (not clickable)");
 }
 
-void Form::selectItem(std::string_view name, int index) {
+void WidgetForm::selectItem(std::string_view name, int index) {
     auto* c = as<QComboBox>(name);
     if (index < 0 || index >= c->count())
         throw std::out_of_range("item " + std::to_string(index) + " of " + std::string(name) +
@@ -284,7 +284,7 @@ void Form::selectItem(std::string_view name, int index) {
     emit c->activated(index);
 }
 
-void Form::onClicked(std::string_view name, std::function<void()> handler) {
+void WidgetForm::onClicked(std::string_view name, std::function<void()> handler) {
     QWidget* w = widget(name);
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         QObject::connect(b, &QAbstractButton::clicked, b, [h = std::move(handler)] { h(); });
@@ -294,7 +294,7 @@ void Form::onClicked(std::string_view name, std::function<void()> handler) {
         throw UnknownControl(std::string(name) + " (not clickable)");
 }
 
-void Form::onTextChanged(std::string_view name, std::function<void()> handler) {
+void WidgetForm::onTextChanged(std::string_view name, std::function<void()> handler) {
     QWidget* w = widget(name);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         QObject::connect(e, &QLineEdit::textChanged, e, [h = std::move(handler)] { h(); });
@@ -304,16 +304,12 @@ void Form::onTextChanged(std::string_view name, std::function<void()> handler) {
         throw UnknownControl(std::string(name) + " (no text)");
 }
 
-void Form::onItemSelected(std::string_view name, std::function<void(int)> handler) {
+void WidgetForm::onItemSelected(std::string_view name, std::function<void(int)> handler) {
     auto* c = as<QComboBox>(name);
     QObject::connect(c, &QComboBox::activated, c, [h = std::move(handler)](int i) { h(i); });
 }
 
-}  // namespace tavrin::ui
-
-namespace tavrin::ui {
-
-void Form::onPageChanged(std::string_view name, std::function<void(int)> handler) {
+void WidgetForm::onPageChanged(std::string_view name, std::function<void(int)> handler) {
     QWidget* w = widget(name);
     if (auto* t = qobject_cast<QTabWidget*>(w))
         QObject::connect(t, &QTabWidget::currentChanged, t, [h = std::move(handler)](int i) { h(i); });

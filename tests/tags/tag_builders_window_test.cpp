@@ -14,7 +14,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<shell::MainWindow> m_window;
-    ui::Form& form() { return m_window->form(); }
+    ui::WidgetForm& form() { return m_window->form(); }
     void type(const char* name, const char* text) {
         QTest::keyClicks(form().widget(name), QString::fromUtf8(text));
     }

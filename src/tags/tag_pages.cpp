@@ -1,4 +1,4 @@
-#include "tags/qt/tag_pages.h"
+#include "tags/tag_pages.h"
 
 #include <algorithm>
 #include <map>
@@ -23,7 +23,7 @@ constexpr int kIndicatorWidth = 22;  // radio or check indicator and its spacing
 // Places controls left to right on one line of a panel, sizing captions by the font.
 class LineCursor {
 public:
-    LineCursor(Layout& out, const QFontMetrics& fm, std::string parent, int x, int y)
+    LineCursor(Layout& out, const ui::TextWidth& fm, std::string parent, int x, int y)
         : m_out(out), m_fm(fm), m_parent(std::move(parent)), m_x(x), m_y(y) {}
 
     LineCursor& label(const std::string& text) {
@@ -51,16 +51,16 @@ public:
     int x() const { return m_x; }
 
 private:
-    int textWidth(const std::string& text) const { return m_fm.horizontalAdvance(ui::qs(text)); }
+    int textWidth(const std::string& text) const { return m_fm(text); }
 
     Layout& m_out;
-    const QFontMetrics& m_fm;
+    const ui::TextWidth& m_fm;
     std::string m_parent;
     int m_x, m_y;
 };
 
-int radioWidth(const QFontMetrics& fm, std::string_view label) {
-    return fm.horizontalAdvance(ui::qs(label)) + kIndicatorWidth;
+int radioWidth(const ui::TextWidth& fm, std::string_view label) {
+    return fm(label) + kIndicatorWidth;
 }
 
 // y of line `line` of a panel with `lines` lines, spread over the panel's height.
@@ -74,13 +74,13 @@ int lineY(const PanelInfo& p, int line, int lines) {
 // rows of that line may start.
 using LineStarts = std::map<std::pair<std::string, int>, int>;
 
-void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& starts) {
+void builderControls(TagPage page, Layout& out, const ui::TextWidth& fm, LineStarts& starts) {
     auto at = [&](const char* panel, int line, int lines) {
         const PanelInfo* p = findPanel(panel);
         return LineCursor(out, fm, panel, 10, lineY(*p, line, lines));
     };
     switch (page) {
-        case 0: {
+        case TagPage::Home: {
             at("no2", 0, 1)
                 .label("栏目个数")
                 .field(Kind::IntEdit, "栏目个数", 44)
@@ -139,7 +139,7 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
                         "12年08月20日", "2012年07月20日 10点30分54秒", "Mar 28,2012"});
             break;
         }
-        case 1: {
+        case TagPage::System: {
             auto c = at("no28", 0, 1);
             c.label("栏目ID")
                 .field(Kind::Edit, "栏目条用id", 56)
@@ -150,7 +150,7 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
             starts[{"no28", 0}] = c.x();
             break;
         }
-        case 2: {
+        case TagPage::List: {
             at("no7", 0, 1)
                 .label("调用条数")
                 .field(Kind::IntEdit, "列表条数", 50)
@@ -170,7 +170,7 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
                 .field(Kind::IntEdit, "设置多少页码", 50);
             break;
         }
-        case 4: {
+        case TagPage::Other: {
             std::map<std::string, std::vector<std::string>> items;
             for (const auto& r : comboRows()) {
                 auto& list = items[std::string(r.list)];
@@ -209,7 +209,7 @@ void builderControls(int page, Layout& out, const QFontMetrics& fm, LineStarts& 
 
 // Catalogue radio buttons of one panel: lines led by their label, columns aligned across lines.
 // Lines 4 and 5 of the head-area panel form its right-hand block, caption above the button.
-void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& fm,
+void catalogueControls(const PanelInfo& panel, Layout& out, const ui::TextWidth& fm,
                        const LineStarts& starts) {
     std::map<int, std::vector<const CatalogueRow*>> lines;
     for (const auto& r : catalogueRows())
@@ -227,7 +227,7 @@ void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& 
     for (const auto& [line, rows] : lines) {
         if (sideBlock && line >= mainLines) continue;
         if (auto it = leads.find(line); it != leads.end())
-            leadWidth = std::max(leadWidth, fm.horizontalAdvance(ui::qs(it->second)) + 6);
+            leadWidth = std::max(leadWidth, fm(it->second) + 6);
         for (size_t i = 0; i < rows.size(); ++i) {
             if (columns.size() <= i) columns.push_back(0);
             columns[i] = std::max(columns[i], radioWidth(fm, rows[i]->label));
@@ -251,8 +251,7 @@ void catalogueControls(const PanelInfo& panel, Layout& out, const QFontMetrics& 
         for (const auto* r : rows) natural += radioWidth(fm, r->label) + 2;
         const bool compact = !aligned && natural > panel.width - 6;
         auto widthOf = [&](const CatalogueRow* r) {
-            return compact ? fm.horizontalAdvance(ui::qs(r->label)) * ui::kCompactFontPx / 12 +
-                                 ui::kCompactIndicatorWidth
+            return compact ? fm(r->label) * ui::kCompactFontPx / 12 + ui::kCompactIndicatorWidth
                            : radioWidth(fm, r->label);
         };
         int compactGap = 2;
@@ -458,7 +457,7 @@ void emitTag(ui::Form& form, ui::Platform& platform, std::string_view box, const
     platform.setClipboardText(form.text(box));
 }
 
-Layout tagPageLayout(int page, const std::string& pageName, const QFontMetrics& metrics) {
+Layout tagPageLayout(TagPage page, const std::string& pageName, const ui::TextWidth& metrics) {
     Layout out;
     LineStarts starts;
     for (const auto& p : panels())
@@ -471,10 +470,10 @@ Layout tagPageLayout(int page, const std::string& pageName, const QFontMetrics& 
         if (p.page == page) catalogueControls(p, out, metrics, starts);
 
     const TagPageInfo* info = findPage(page);
-    const OutputGeometry& g = kOutputs[page];
+    const OutputGeometry& g = kOutputs[pageIndex(page)];
     out.push_back({g.scroll ? Kind::ScrollBox : Kind::OutputBox, std::string(info->outputBox), pageName, g.x,
                    g.y, g.w, g.h});
-    if (page == 0) {
+    if (page == TagPage::Home) {
         // Command buttons kept beyond the page's right edge; reached by their mnemonics.
         out.push_back({Kind::Button, "生成首页", pageName, 841, 382, 160, 35, "生 成(&S)"});
         out.push_back({Kind::Button, "清空", pageName, 1085, 382, 152, 35, "清 空(&Q)"});
@@ -482,7 +481,7 @@ Layout tagPageLayout(int page, const std::string& pageName, const QFontMetrics& 
     return out;
 }
 
-void wireTagPage(int page, ui::Form& form, ui::Platform& platform) {
+void wireTagPage(TagPage page, ui::Form& form, ui::Platform& platform) {
     const TagPageInfo* info = findPage(page);
     for (const auto& r : catalogueRows()) {
         if (pageOfPanel(r.panel) != page) continue;
@@ -491,16 +490,16 @@ void wireTagPage(int page, ui::Form& form, ui::Platform& platform) {
         });
     }
     switch (page) {
-        case 0:
+        case TagPage::Home:
             wireHome(form, platform);
             break;
-        case 1:
+        case TagPage::System:
             wireSystem(form, platform);
             break;
-        case 2:
+        case TagPage::List:
             wireList(form, platform);
             break;
-        case 4:
+        case TagPage::Other:
             wireOther(form, platform);
             break;
         default:
@@ -518,11 +517,23 @@ void clearHomePage(ui::Form& f) {
     f.setText("显示结果", "");
 }
 
-int tagPageOfControl(std::string_view control, const QFontMetrics& metrics) {
-    for (int page = 0; page < 5; ++page)
-        for (const auto& row : tagPageLayout(page, "page", metrics))
+std::optional<TagPage> tagPageOfControl(std::string_view control) {
+    for (TagPage page : kTagPages)
+        for (const auto& row : tagPageLayout(page, "page", nominalTextWidth))
             if (row.name == control) return page;
-    return -1;
+    return std::nullopt;
+}
+
+int nominalTextWidth(std::string_view text) {
+    // About what a 12 px font gives: 12 for a CJK character, 7 for the rest.
+    int width = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        width += len >= 3 ? 12 : 7;
+        i += len;
+    }
+    return width;
 }
 
 }  // namespace tavrin::tags

@@ -120,6 +120,9 @@ private:
     QWidget* m_top = nullptr;
 };
 
+// Pages of the page host `bg` after the five tag pages (tags::TagPage numbers those).
+enum BgPage : int { kToolsPage = 5, kCustomTagLinkPage = 6 };
+
 // The six page buttons in page order, then the About button.
 inline constexpr const char* kPageButtons[] = {"首页标签", "系统标签", "列表标签",
                                                "内容标签", "其他标签", "辅助工具"};

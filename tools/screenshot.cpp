@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     updater.show();
     settle(150);
     updater.grab().save(outDir + QStringLiteral("/updater_ready.png"));
-    tavrin::ui::Form& f = updater.form();
+    tavrin::ui::WidgetForm& f = updater.form();
     for (const char* name : {"开始更新", "下次再说", "分割", "更新信息显示区", "显示当前版本号"})
         f.setVisible(name, false);
     for (const char* name : {"取消按钮", "官网图标", "任务进度进度条", "百分百", "总状态"})

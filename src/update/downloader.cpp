@@ -6,11 +6,42 @@
 #include <cstdio>
 #include <memory>
 
+#include "text/system_error.h"
+
 namespace tavrin::update {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The reasons a user meets, in the window's language; libcurl's own text for the rare rest.
+std::string transferErrorText(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "找不到服务器（域名无法解析）";
+        case CURLE_COULDNT_CONNECT:
+            return "无法连接到服务器";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "连接超时";
+        case CURLE_HTTP_RETURNED_ERROR:
+            return "服务器返回了错误";
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            return "连接中断";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            return "安全连接失败（证书无法验证）";
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "重定向次数过多";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "不支持的地址协议";
+        default:
+            return curl_easy_strerror(code);
+    }
+}
 
 struct Transfer {
     std::FILE* file = nullptr;
@@ -134,13 +165,14 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         } else if (transfer.writeFailed || !closed) {
             result.error = "写入下载文件失败(磁盘已满或无权限)。";
         } else if (code != CURLE_OK) {
-            result.error = std::string("下载失败:") + curl_easy_strerror(code) +
+            result.error = "下载失败:" + transferErrorText(code) +
                            (status > 0 ? " (HTTP " + std::to_string(status) + ")" : std::string());
         } else {
             std::error_code ec;
             fs::rename(part, target, ec);
             if (ec)
-                result.error = "无法保存下载的文件 " + target.filename().string() + ": " + ec.message();
+                result.error =
+                    "无法保存下载的文件 " + target.filename().string() + ": " + text::systemErrorText(ec);
             else
                 result.ok = true;
         }

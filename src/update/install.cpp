@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "text/atomic_file.h"
+#include "text/system_error.h"
 
 namespace tavrin::update {
 
@@ -59,7 +60,7 @@ bool replaceExecutable(const fs::path& executable, const fs::path& newFile, std:
     fs::remove(backup, ec);
     fs::rename(executable, backup, ec);
     if (ec) {
-        if (error) *error = "无法改名 " + executable.filename().string() + ": " + ec.message();
+        if (error) *error = "无法改名 " + executable.filename().string() + ": " + text::systemErrorText(ec);
         return false;
     }
     fs::rename(newFile, executable, ec);
@@ -69,7 +70,8 @@ bool replaceExecutable(const fs::path& executable, const fs::path& newFile, std:
                             fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::replace, ec);
     if (ec) {
-        if (error) *error = "无法写入新的 " + executable.filename().string() + ": " + ec.message();
+        if (error)
+            *error = "无法写入新的 " + executable.filename().string() + ": " + text::systemErrorText(ec);
         std::error_code restore;
         if (fs::exists(executable, restore) && !fs::exists(newFile, restore))
             fs::rename(executable, newFile, restore);

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./tools/check_format.sh
+./tools/check_layers.sh >/dev/null
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_BUILD_TESTS=ON -DTAVRIN_WINDOW_TESTS=ON \
   -DTAVRIN_WERROR=ON >/dev/null
 cmake --build build

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui/qt/widget_form.h"
 #include "ui/image_pack.h"
 #include "ui/platform.h"
+#include "ui/qt/widget_form.h"
 
 class QMenu;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/widget_form.h"
 #include "ui/image_pack.h"
+#include "ui/qt/widget_form.h"
 
 namespace tavrin::shell {
 

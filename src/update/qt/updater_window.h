@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/widget_form.h"
 #include "ui/image_pack.h"
+#include "ui/qt/widget_form.h"
 #include "update/downloader.h"
 #include "update/update_info.h"
 

@@ -377,6 +377,18 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t utf8WholeLength(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if (byte < 0x80) break;
+        if (byte >= 0xC0) {
+            const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return need > back ? bytes.size() - back : bytes.size();
+        }
+    }
+    return bytes.size();
+}
+
 std::size_t gbCharLength(std::string_view bytes, std::size_t pos) {
     const std::size_t n = bytes.size();
     if (pos >= n) return 0;

@@ -50,6 +50,10 @@ private:
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
+// Length of `bytes` without a UTF-8 sequence cut off at its end (which then waits for the next piece of a
+// stream); other bytes, valid or not, are left to the caller's check.
+std::size_t utf8WholeLength(std::string_view bytes);
+
 // Byte length of the GB18030 character that starts at `pos`: 1 for ASCII and any byte that does not start a
 // complete double-byte or four-byte character (so a truncated or broken sequence is never swallowed),
 // 2 for a double-byte character, 4 for a four-byte one. 0 when `pos` is at or past the end.

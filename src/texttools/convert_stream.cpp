@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "text/codec.h"
+
 namespace tavrin::texttools {
 
 bool convertStream(std::istream& in, std::ostream& out, ScriptDirection direction, ConversionMode mode,
@@ -20,17 +22,7 @@ bool convertStream(std::istream& in, std::ostream& out, ScriptDirection directio
         piece.resize(kept + static_cast<std::size_t>(in.gcount()));
         last = !in;
         // A character cut off by the end of the piece waits for the next one.
-        std::size_t whole = piece.size();
-        if (!last)
-            for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
-                const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
-                if (byte < 0x80) break;
-                if (byte >= 0xC0) {
-                    const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-                    if (need > back) whole = piece.size() - back;
-                    break;
-                }
-            }
+        const std::size_t whole = last ? piece.size() : text::utf8WholeLength(piece);
         std::size_t bad = 0;
         // A word may run on into the next piece: the words converter says how far it could go.
         std::size_t used = whole;

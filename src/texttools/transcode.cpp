@@ -300,17 +300,7 @@ bool isUtf8TextFile(const fs::path& in) {
         piece.resize(kept + static_cast<std::size_t>(got));
         if (const auto zero = piece.find('\0', kept); zero != std::string::npos) piece.resize(zero);
         last = got == 0 || piece.size() < kept + static_cast<std::size_t>(got);
-        std::size_t whole = piece.size();
-        if (!last)
-            for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
-                const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
-                if (byte < 0x80) break;
-                if (byte >= 0xC0) {
-                    const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-                    if (need > back) whole = piece.size() - back;
-                    break;
-                }
-            }
+        const std::size_t whole = last ? piece.size() : text::utf8WholeLength(piece);
         const std::string_view done(piece.data(), whole);
         valid = text::isValidUtf8(done);
         nonAscii = nonAscii || std::any_of(done.begin(), done.end(),

@@ -272,6 +272,26 @@ TEST(CodecTest, GbCharLengthStepsWholeCharactersOnly) {
     }
 }
 
+TEST(CodecTest, Utf8WholeLengthHoldsBackOnlyACutOffCharacter) {
+    const struct {
+        std::string bytes;
+        std::size_t whole;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"中", 3},
+        {"a\xE4\xB8", 1},
+        {"a\xE4", 1},
+        {"\xC3", 0},
+        {"\xF0\x9F\x98", 0},
+        {"\xF0\x9F\x98\x80", 4},
+        {"a\x80", 2},  // a stray continuation byte is the caller's check, not held back
+        {"\xE4\xB8\xAD\xC3", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8WholeLength(c.bytes), c.whole) << ::testing::PrintToString(c.bytes);
+}
+
 TEST(CodecTest, FileNamesRoundTripAndRawNamesStayByteForByte) {
     const std::string utf8Name = "报告 À.txt";
     const std::string gb = toGbBytes(utf8Name);

@@ -10,5 +10,8 @@ inline constexpr std::string_view kDialogPackKey = "tavrin.dialogs";
 
 std::string_view builtInMainPack();
 std::string_view builtInDialogPack();
+// The same pictures drawn at twice their size, for screens scaled above 100 %; read only there.
+std::string_view builtInMainPackDense();
+std::string_view builtInDialogPackDense();
 
 }  // namespace tavrin::shell

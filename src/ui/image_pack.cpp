@@ -119,15 +119,11 @@ std::string ImagePack::getImage(std::string_view name) const {
     return {};
 }
 
-void ImagePack::preferVariants(std::string_view suffix) {
-    std::unordered_map<std::string_view, const std::string*> variants;
-    for (const auto& e : m_entries) {
-        const std::string_view name = e.name;
-        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
-            variants.emplace(name.substr(0, name.size() - suffix.size()), &e.data);
-    }
+void ImagePack::overlay(const ImagePack& other) {
+    std::unordered_map<std::string_view, const std::string*> twins;
+    for (const auto& e : other.m_entries) twins.emplace(e.name, &e.data);
     for (auto& e : m_entries)
-        if (auto it = variants.find(e.name); it != variants.end()) e.data = *it->second;
+        if (auto it = twins.find(e.name); it != twins.end()) e.data = *it->second;
 }
 
 std::optional<std::string> buildPack(const std::vector<PackEntry>& entries, std::string_view key,

@@ -34,9 +34,9 @@ public:
     // A copy of the data of the first entry named exactly `name`; empty when there is none.
     std::string getImage(std::string_view name) const;
 
-    // Each entry named `name + suffix` lends its data to the entry named `name` (for pictures drawn at a
-    // higher density). Entries without such a twin keep theirs.
-    void preferVariants(std::string_view suffix);
+    // Each entry of `other` replaces the data of this pack's entry of the same name (pictures drawn at a
+    // higher density); entries without such a twin keep theirs, and names only `other` has are ignored.
+    void overlay(const ImagePack& other);
 
     const std::vector<PackEntry>& entries() const { return m_entries; }
     bool empty() const { return m_entries.empty(); }

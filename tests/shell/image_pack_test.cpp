@@ -123,15 +123,13 @@ TEST(ImagePack, LooksUpByExactNameAndFirstLoadedWins) {
 }
 
 TEST(ImagePack, DenserTwinsStandInForThePlainPictures) {
-    const auto blob = buildPack(
-        {{"logo", "1x", ""}, {"logo@2x", "2x", ""}, {"close", "only", ""}, {"@2x", "bare suffix", ""}}, "k",
-        true);
-    ImagePack pack;
-    ASSERT_TRUE(pack.loadPack(*blob, "k"));
-    pack.preferVariants("@2x");
+    ImagePack pack, dense;
+    ASSERT_TRUE(pack.loadPack(*buildPack({{"logo", "1x", ""}, {"close", "only", ""}}, "k", true), "k"));
+    ASSERT_TRUE(dense.loadPack(*buildPack({{"logo", "2x", ""}, {"extra", "unused", ""}}, "k", true), "k"));
+    pack.overlay(dense);
     EXPECT_EQ(pack.getImage("logo"), "2x");
     EXPECT_EQ(pack.getImage("close"), "only");  // no twin: kept
-    EXPECT_EQ(pack.getImage(""), "");           // "@2x" alone is no twin of a nameless entry
+    EXPECT_EQ(pack.getImage("extra"), "");      // a name only the denser pack has is not added
 }
 
 TEST(ImagePack, FailedLoadsLeaveThePackAsTheFormatSays) {

@@ -562,11 +562,10 @@ struct Builder {
 
     void add(const QString& name, const QImage& img) {
         if (g_scale > 1) {
-            // Read by the program as a picture of twice the density of the one under the plain name.
+            // The program reads the mark and shows the picture at its plain size.
             QImage marked = img;
             marked.setText(QStringLiteral("Tavrin-Scale"), QString::number(g_scale));
-            entries.push_back(
-                {name.toStdString() + "@" + std::to_string(g_scale) + "x", pngBytes(marked), ""});
+            entries.push_back({name.toStdString(), pngBytes(marked), ""});
             return;
         }
         entries.push_back({name.toStdString(), pngBytes(img), ""});
@@ -701,15 +700,14 @@ int main(int argc, char** argv) {
     if (!pictureDir.isEmpty()) QDir().mkpath(pictureDir);
 
     using tavrin::ui::pack::buildPack;
-    auto mainEntries = mainPack(pictureDir);
-    auto dialogEntries = dialogPack(pictureDir);
+    const auto mainBlob = buildPack(mainPack(pictureDir), tavrin::shell::kMainPackKey, true);
+    const auto dialogBlob = buildPack(dialogPack(pictureDir), tavrin::shell::kDialogPackKey, true);
+    // Kept apart so that a screen at 100 % never inflates them.
     g_scale = 2;
-    for (auto& e : mainPack(QString())) mainEntries.push_back(std::move(e));
-    for (auto& e : dialogPack(QString())) dialogEntries.push_back(std::move(e));
-    const auto mainBlob = buildPack(mainEntries, tavrin::shell::kMainPackKey, true);
-    const auto dialogBlob = buildPack(dialogEntries, tavrin::shell::kDialogPackKey, true);
+    const auto mainDenseBlob = buildPack(mainPack(QString()), tavrin::shell::kMainPackKey, true);
+    const auto dialogDenseBlob = buildPack(dialogPack(QString()), tavrin::shell::kDialogPackKey, true);
     if (!pictureDir.isEmpty()) saveContactSheet(pictureDir + "/sheet.png");
-    if (!mainBlob || !dialogBlob) {
+    if (!mainBlob || !dialogBlob || !mainDenseBlob || !dialogDenseBlob) {
         std::fprintf(stderr, "pack builder: an entry cannot be stored in a pack\n");
         return 1;
     }
@@ -725,6 +723,8 @@ int main(int argc, char** argv) {
     std::fprintf(out, "namespace {\n");
     writeArray(out, "kMain", *mainBlob);
     writeArray(out, "kDialog", *dialogBlob);
+    writeArray(out, "kMainDense", *mainDenseBlob);
+    writeArray(out, "kDialogDense", *dialogDenseBlob);
     std::fprintf(
         out,
         "}  // namespace\n\nnamespace tavrin::shell {\n"
@@ -732,6 +732,10 @@ int main(int argc, char** argv) {
         "}\n"
         "std::string_view builtInDialogPack() { return {reinterpret_cast<const char*>(kDialog), sizeof "
         "kDialog}; }\n"
+        "std::string_view builtInMainPackDense() { return {reinterpret_cast<const char*>(kMainDense), sizeof "
+        "kMainDense}; }\n"
+        "std::string_view builtInDialogPackDense() { return {reinterpret_cast<const char*>(kDialogDense), "
+        "sizeof kDialogDense}; }\n"
         "}  // namespace tavrin::shell\n");
     const bool ok = std::fflush(out) == 0 && std::fclose(out) == 0;
     if (!ok || std::rename(tmp.c_str(), argv[1]) != 0) {

@@ -13,12 +13,18 @@ bool wantsDensePictures() {
     return qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
 }
 
+ui::pack::ImagePack loaded(std::string_view blob, std::string_view key) {
+    ui::pack::ImagePack pack;
+    pack.loadPack(blob, key);
+    return pack;
+}
+
 }  // namespace
 
 ui::pack::ImagePack loadMainPack() {
     ui::pack::ImagePack pack;
     pack.loadPack(builtInMainPack(), kMainPackKey);
-    if (wantsDensePictures()) pack.preferVariants("@2x");
+    if (wantsDensePictures()) pack.overlay(loaded(builtInMainPackDense(), kMainPackKey));
     return pack;
 }
 
@@ -28,7 +34,7 @@ void DialogPack::startLoading() {
         m_pack = std::async(std::launch::async, [dense = wantsDensePictures()] {
                      ui::pack::ImagePack pack;
                      pack.loadPack(builtInDialogPack(), kDialogPackKey);
-                     if (dense) pack.preferVariants("@2x");
+                     if (dense) pack.overlay(loaded(builtInDialogPackDense(), kDialogPackKey));
                      return pack;
                  }).share();
     });

@@ -1,0 +1,46 @@
+#include "text/shared_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace tavrin::text {
+namespace {
+
+struct StringCalls {
+    decltype(&std::strlen) length;
+};
+
+TEST(SharedLibraryTest, BindsCallsOnceFromTheFirstNameThatLoads) {
+    std::string why = "untouched";
+    const auto fill = [](SharedLibrary& lib, StringCalls& calls) { return lib.bind(calls.length, "strlen"); };
+    const StringCalls* calls = loadCalls<StringCalls>({"libtavrin-no-such.so.9", "libc.so.6"}, fill, &why);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->length("abc"), 3u);
+    EXPECT_EQ(why, "untouched");
+}
+
+TEST(SharedLibraryTest, MissingLibraryOrSymbolIsNamedInTheReason) {
+    SharedLibrary missing({"libtavrin-no-such.so.9"});
+    EXPECT_FALSE(missing.loaded());
+    EXPECT_NE(missing.error().find("无法加载 libtavrin-no-such.so.9"), std::string::npos) << missing.error();
+    void (*call)() = nullptr;
+    EXPECT_FALSE(missing.bind(call, "strlen"));
+
+    struct Calls {
+        void (*absent)();
+    };
+    std::string why;
+    const auto fill = [](SharedLibrary& lib, Calls& calls) {
+        return lib.bind(calls.absent, "tavrin_absent_call");
+    };
+    EXPECT_EQ(loadCalls<Calls>({"libc.so.6"}, fill, &why), nullptr);
+    EXPECT_EQ(why, "libc.so.6 中没有 tavrin_absent_call（库的版本太旧？）");
+    why.clear();
+    EXPECT_EQ(loadCalls<Calls>({"libc.so.6"}, fill, &why), nullptr);  // the first answer is kept
+    EXPECT_EQ(why, "libc.so.6 中没有 tavrin_absent_call（库的版本太旧？）");
+}
+
+}  // namespace
+}  // namespace tavrin::text

@@ -15,15 +15,15 @@ namespace {
 // word starts at most places of a text, so the trie is walked only where one may.
 class WordTrie {
 public:
-    WordTrie(const detail::PhrasePair* pairs, std::size_t count, ScriptDirection direction)
+    WordTrie(const char* text, const detail::PhrasePair* pairs, std::size_t count, ScriptDirection direction)
         : m_rootBmp(0x10000, 0), m_pairs(kPairWords, 0), m_charBmp(0x10000, 0), m_direction(direction) {
         for (char32_t c = 0x80; c < 0x10000; ++c) m_charBmp[c] = convertCodePoint(c, direction);
         // In code point order a word shares its path with the word before it as far as their prefixes agree.
         std::vector<std::size_t> order(count);
         for (std::size_t i = 0; i < count; ++i) order[i] = i;
         // The generated tables come sorted; sorting is only for a table that is not.
-        const auto before = [pairs](std::size_t x, std::size_t y) {
-            return std::strcmp(pairs[x].from, pairs[y].from) < 0;
+        const auto before = [text, pairs](std::size_t x, std::size_t y) {
+            return std::strcmp(text + pairs[x].from, text + pairs[y].from) < 0;
         };
         if (!std::is_sorted(order.begin(), order.end(), before))
             std::sort(order.begin(), order.end(), before);
@@ -37,7 +37,7 @@ public:
         std::vector<std::uint32_t> nodes{0};  // nodes[k]: node after k characters of it
         m_values.emplace_back();              // node 0: the root
         for (std::size_t i : order) {
-            const std::string_view word = pairs[i].from;
+            const std::string_view word = text + pairs[i].from;
             std::vector<char32_t> chars;
             std::size_t len = 0;
             for (std::size_t pos = 0; pos < word.size(); pos += len) {
@@ -54,7 +54,7 @@ public:
                 edges.push_back({nodes.back(), chars[k], child});
                 nodes.push_back(child);
             }
-            m_values[nodes.back()] = pairs[i].to;
+            m_values[nodes.back()] = text + pairs[i].to;
             path = std::move(chars);
             m_pairs[pairSlot(path[0], path[1]) / 64] |= std::uint64_t{1} << (pairSlot(path[0], path[1]) % 64);
             if (word.size() > m_longest) m_longest = word.size();
@@ -128,12 +128,12 @@ inline char32_t decodeAt(std::string_view s, std::size_t pos, std::size_t& len) 
 }
 
 const WordTrie& wordTrie(ScriptDirection direction) {
-    static const WordTrie s2t(detail::kSimplifiedToTraditionalPhrases,
-                              detail::kSimplifiedToTraditionalPhrasesCount,
-                              ScriptDirection::SimplifiedToTraditional);
-    static const WordTrie t2s(detail::kTraditionalToSimplifiedPhrases,
-                              detail::kTraditionalToSimplifiedPhrasesCount,
-                              ScriptDirection::TraditionalToSimplified);
+    static const WordTrie s2t(
+        detail::kSimplifiedToTraditionalPhrasesText, detail::kSimplifiedToTraditionalPhrases,
+        detail::kSimplifiedToTraditionalPhrasesCount, ScriptDirection::SimplifiedToTraditional);
+    static const WordTrie t2s(
+        detail::kTraditionalToSimplifiedPhrasesText, detail::kTraditionalToSimplifiedPhrases,
+        detail::kTraditionalToSimplifiedPhrasesCount, ScriptDirection::TraditionalToSimplified);
     return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
 }
 

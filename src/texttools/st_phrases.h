@@ -3,6 +3,7 @@
 // is taken whole, from the left; where no word starts, the character table converts one character.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,15 @@ std::optional<std::string> convertText(std::string_view utf8, ScriptDirection di
                                        std::size_t* badOffset = nullptr);
 
 namespace detail {
+// Offsets of a word and its converted word, both NUL-terminated, into the direction's text.
 struct PhrasePair {
-    const char* from;
-    const char* to;
+    std::uint32_t from;
+    std::uint32_t to;
 };
+extern const char kSimplifiedToTraditionalPhrasesText[];
 extern const PhrasePair kSimplifiedToTraditionalPhrases[];
 extern const std::size_t kSimplifiedToTraditionalPhrasesCount;
+extern const char kTraditionalToSimplifiedPhrasesText[];
 extern const PhrasePair kTraditionalToSimplifiedPhrases[];
 extern const std::size_t kTraditionalToSimplifiedPhrasesCount;
 }  // namespace detail

@@ -1,9 +1,10 @@
 #include "texttools/st_tables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "text/codec.h"
@@ -41,7 +42,7 @@ std::size_t putUtf8(char32_t c, unsigned char* out) {
 // double-byte code.
 class CodePointMap {
 public:
-    explicit CodePointMap(const GbCodeTable& table) : m_bmp(0x10000, 0) {
+    explicit CodePointMap(const GbCodeTable& table) {
         std::string from, to;
         for (std::size_t i = 0; i < table.size(); ++i) {
             const unsigned lead = 0x81 + static_cast<unsigned>(i / 190), position = i % 190;
@@ -52,32 +53,26 @@ public:
         }
         const std::vector<char32_t> a = codePoints(text::gb18030ToUtf8Lossy(from));
         const std::vector<char32_t> b = codePoints(text::gb18030ToUtf8Lossy(to));
-        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
-            if (a[k] == U'\n') continue;
-            if (a[k] < 0x10000)
-                m_bmp[a[k]] = b[k];
-            else
-                m_wide[a[k]] = b[k];
-        }
-        for (char32_t c = 0x800; c < 0x10000; ++c) {
-            const char32_t mapped = m_bmp[c] ? m_bmp[c] : c;
-            if (mapped >= 0x10000) continue;
-            unsigned char bytes[4] = {};
-            const std::size_t len = putUtf8(mapped, bytes);
-            m_threeByte[c] = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                             std::uint32_t{bytes[2]} << 16 | static_cast<std::uint32_t>(len) << 24;
-        }
+        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+            if (a[k] != U'\n') m_changed.emplace_back(a[k], b[k]);
+        std::sort(m_changed.begin(), m_changed.end());
+        // Three-byte characters: every one gets its entry, changed or not, so the converter never branches
+        // on that. A plain array: built per direction on first use, it is the one table a conversion needs.
+        std::fill(m_threeByte.get(), m_threeByte.get() + 0x800, 0);
+        for (char32_t c = 0x800; c < 0x10000; ++c) m_threeByte[c] = bytesOf(c);
+        for (const auto& [c, mapped] : m_changed)
+            if (c >= 0x800 && c < 0x10000) m_threeByte[c] = mapped < 0x10000 ? bytesOf(mapped) : 0;
     }
 
     // For each character of three UTF-8 bytes: the bytes of what it becomes (itself when unchanged) from
     // the lowest, and their count in the top byte; 0 when it becomes a four-byte character.
     std::uint32_t threeByte(char32_t c) const { return m_threeByte[c]; }
 
+    // What `c` becomes, or 0 when it stays.
     char32_t find(char32_t c) const {
-        if (c < 0x10000) return m_bmp[c];
-        if (m_wide.empty()) return 0;
-        const auto it = m_wide.find(c);
-        return it == m_wide.end() ? 0 : it->second;
+        const auto it =
+            std::lower_bound(m_changed.begin(), m_changed.end(), std::pair<char32_t, char32_t>(c, 0));
+        return it != m_changed.end() && it->first == c ? it->second : 0;
     }
 
 private:
@@ -88,9 +83,15 @@ private:
         return out;
     }
 
-    std::vector<char32_t> m_bmp;  // 0: unchanged
-    std::vector<std::uint32_t> m_threeByte = std::vector<std::uint32_t>(0x10000, 0);
-    std::unordered_map<char32_t, char32_t> m_wide;
+    static std::uint32_t bytesOf(char32_t c) {
+        unsigned char bytes[4] = {};
+        const std::size_t len = putUtf8(c, bytes);
+        return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+               static_cast<std::uint32_t>(len) << 24;
+    }
+
+    std::vector<std::pair<char32_t, char32_t>> m_changed;  // sorted by the first
+    std::unique_ptr<std::uint32_t[]> m_threeByte = std::make_unique_for_overwrite<std::uint32_t[]>(0x10000);
 };
 
 GbCodeTable buildTable(const detail::GbCodePair* pairs, std::size_t count) {
@@ -158,12 +159,16 @@ int gbCodeIndex(unsigned char lead, unsigned char trail) {
     return (lead - 0x81) * 190 + position;
 }
 
+// Each direction's tables are built the first time that direction is used, not both at once.
 const GbCodeTable& conversionTable(ScriptDirection direction) {
-    static const GbCodeTable s2t =
-        buildTable(detail::kSimplifiedToTraditional, detail::kSimplifiedToTraditionalCount);
+    if (direction == ScriptDirection::SimplifiedToTraditional) {
+        static const GbCodeTable s2t =
+            buildTable(detail::kSimplifiedToTraditional, detail::kSimplifiedToTraditionalCount);
+        return s2t;
+    }
     static const GbCodeTable t2s =
         buildTable(detail::kTraditionalToSimplified, detail::kTraditionalToSimplifiedCount);
-    return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
+    return t2s;
 }
 
 std::string convertGbBytes(std::string_view gb, ScriptDirection direction) {
@@ -192,9 +197,12 @@ std::string convertGbBytes(std::string_view gb, ScriptDirection direction) {
 namespace {
 
 const CodePointMap& codePointMap(ScriptDirection direction) {
-    static const CodePointMap s2t(conversionTable(ScriptDirection::SimplifiedToTraditional));
-    static const CodePointMap t2s(conversionTable(ScriptDirection::TraditionalToSimplified));
-    return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
+    if (direction == ScriptDirection::SimplifiedToTraditional) {
+        static const CodePointMap s2t(conversionTable(direction));
+        return s2t;
+    }
+    static const CodePointMap t2s(conversionTable(direction));
+    return t2s;
 }
 
 }  // namespace
@@ -205,13 +213,22 @@ char32_t convertCodePoint(char32_t c, ScriptDirection direction) {
 
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
                                        std::size_t* badOffset) {
+    std::string out;
+    const auto length = convertTextInto(utf8, direction, out, badOffset);
+    if (!length) return std::nullopt;
+    out.resize(*length);
+    return out;
+}
+
+std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirection direction,
+                                           std::string& buffer, std::size_t* badOffset) {
     const CodePointMap& map = codePointMap(direction);
     const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = begin + utf8.size();
-    std::string out;
     // A character at most doubles (two bytes of UTF-8 to four); 4 spare bytes for whole-word copies.
-    out.resize(2 * utf8.size() + 4);
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    if (buffer.size() < 2 * utf8.size() + 4) buffer.resize(2 * utf8.size() + 4);
+    auto* const first = reinterpret_cast<unsigned char*>(buffer.data());
+    auto* o = first;
     const unsigned char* p = begin;
     while (p < end) {
         if (*p < 0x80) {
@@ -256,8 +273,7 @@ std::optional<std::string> convertText(std::string_view utf8, ScriptDirection di
         }
         p += len;
     }
-    out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
-    return out;
+    return static_cast<std::size_t>(o - first);
 }
 
 void appendUtf8(std::string& out, char32_t c) {

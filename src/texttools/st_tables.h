@@ -31,6 +31,10 @@ std::string convertGbBytes(std::string_view gb, ScriptDirection direction);
 // byte).
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction,
                                        std::size_t* badOffset = nullptr);
+// The same, written from the start of `buffer`, which only grows (so a caller converting piece after piece
+// reuses one buffer instead of allocating and clearing one per piece). Returns the converted length.
+std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirection direction,
+                                           std::string& buffer, std::size_t* badOffset = nullptr);
 
 // The character table on code points: the counterpart of `c`, or 0 when `c` maps to itself.
 char32_t convertCodePoint(char32_t c, ScriptDirection direction);

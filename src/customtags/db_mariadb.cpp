@@ -8,10 +8,89 @@
 #include <cstring>
 
 #include "customtags/db_backend.h"
+#include "text/shared_library.h"
 
 namespace tavrin::customtags::detail {
 
 namespace {
+
+// The client library is opened on the first connection to a server, not at every start: most runs never
+// need it. mysql_init sets the library up once per process by itself, safe from any thread.
+struct MariaDbCalls {
+    decltype(&mariadb_get_infov) get_infov;
+    decltype(&mysql_affected_rows) affected_rows;
+    decltype(&mysql_close) close;
+    decltype(&mysql_errno) error_number;  // errno is a macro
+    decltype(&mysql_error) error;
+    decltype(&mysql_fetch_fields) fetch_fields;
+    decltype(&mysql_fetch_lengths) fetch_lengths;
+    decltype(&mysql_fetch_row) fetch_row;
+    decltype(&mysql_field_count) field_count;
+    decltype(&mysql_free_result) free_result;
+    decltype(&mysql_get_server_info) get_server_info;
+    decltype(&mysql_get_ssl_cipher) get_ssl_cipher;
+    decltype(&mysql_init) init;
+    decltype(&mysql_insert_id) insert_id;
+    decltype(&mysql_num_fields) num_fields;
+    decltype(&mysql_options) options;
+    decltype(&mysql_real_connect) real_connect;
+    decltype(&mysql_real_query) real_query;
+    decltype(&mysql_stmt_affected_rows) stmt_affected_rows;
+    decltype(&mysql_stmt_bind_param) stmt_bind_param;
+    decltype(&mysql_stmt_bind_result) stmt_bind_result;
+    decltype(&mysql_stmt_close) stmt_close;
+    decltype(&mysql_stmt_errno) stmt_errno;
+    decltype(&mysql_stmt_error) stmt_error;
+    decltype(&mysql_stmt_execute) stmt_execute;
+    decltype(&mysql_stmt_fetch) stmt_fetch;
+    decltype(&mysql_stmt_fetch_column) stmt_fetch_column;
+    decltype(&mysql_stmt_field_count) stmt_field_count;
+    decltype(&mysql_stmt_init) stmt_init;
+    decltype(&mysql_stmt_insert_id) stmt_insert_id;
+    decltype(&mysql_stmt_num_rows) stmt_num_rows;
+    decltype(&mysql_stmt_param_count) stmt_param_count;
+    decltype(&mysql_stmt_prepare) stmt_prepare;
+    decltype(&mysql_stmt_result_metadata) stmt_result_metadata;
+    decltype(&mysql_stmt_store_result) stmt_store_result;
+    decltype(&mysql_store_result) store_result;
+};
+
+const MariaDbCalls* mariaDbCalls(std::string* why) {
+    return text::loadCalls<MariaDbCalls>(
+        {"libmariadb.so.3"},
+        [](text::SharedLibrary& lib, MariaDbCalls& c) {
+            return lib.bind(c.get_infov, "mariadb_get_infov") &&
+                   lib.bind(c.affected_rows, "mysql_affected_rows") && lib.bind(c.close, "mysql_close") &&
+                   lib.bind(c.error_number, "mysql_errno") && lib.bind(c.error, "mysql_error") &&
+                   lib.bind(c.fetch_fields, "mysql_fetch_fields") &&
+                   lib.bind(c.fetch_lengths, "mysql_fetch_lengths") &&
+                   lib.bind(c.fetch_row, "mysql_fetch_row") && lib.bind(c.field_count, "mysql_field_count") &&
+                   lib.bind(c.free_result, "mysql_free_result") &&
+                   lib.bind(c.get_server_info, "mysql_get_server_info") &&
+                   lib.bind(c.get_ssl_cipher, "mysql_get_ssl_cipher") && lib.bind(c.init, "mysql_init") &&
+                   lib.bind(c.insert_id, "mysql_insert_id") && lib.bind(c.num_fields, "mysql_num_fields") &&
+                   lib.bind(c.options, "mysql_options") && lib.bind(c.real_connect, "mysql_real_connect") &&
+                   lib.bind(c.real_query, "mysql_real_query") &&
+                   lib.bind(c.stmt_affected_rows, "mysql_stmt_affected_rows") &&
+                   lib.bind(c.stmt_bind_param, "mysql_stmt_bind_param") &&
+                   lib.bind(c.stmt_bind_result, "mysql_stmt_bind_result") &&
+                   lib.bind(c.stmt_close, "mysql_stmt_close") && lib.bind(c.stmt_errno, "mysql_stmt_errno") &&
+                   lib.bind(c.stmt_error, "mysql_stmt_error") &&
+                   lib.bind(c.stmt_execute, "mysql_stmt_execute") &&
+                   lib.bind(c.stmt_fetch, "mysql_stmt_fetch") &&
+                   lib.bind(c.stmt_fetch_column, "mysql_stmt_fetch_column") &&
+                   lib.bind(c.stmt_field_count, "mysql_stmt_field_count") &&
+                   lib.bind(c.stmt_init, "mysql_stmt_init") &&
+                   lib.bind(c.stmt_insert_id, "mysql_stmt_insert_id") &&
+                   lib.bind(c.stmt_num_rows, "mysql_stmt_num_rows") &&
+                   lib.bind(c.stmt_param_count, "mysql_stmt_param_count") &&
+                   lib.bind(c.stmt_prepare, "mysql_stmt_prepare") &&
+                   lib.bind(c.stmt_result_metadata, "mysql_stmt_result_metadata") &&
+                   lib.bind(c.stmt_store_result, "mysql_stmt_store_result") &&
+                   lib.bind(c.store_result, "mysql_store_result");
+        },
+        why);
+}
 
 constexpr const char* kLost = "与数据库服务器的连接已断开，下一次操作时会重新连接。原因：";
 
@@ -112,11 +191,12 @@ std::string withoutEnd(const std::string& sql) {
 }
 
 struct Stmt {
+    const MariaDbCalls& db;
     MYSQL_STMT* stmt = nullptr;
     MYSQL_RES* meta = nullptr;
     ~Stmt() {
-        if (meta) mysql_free_result(meta);
-        if (stmt) mysql_stmt_close(stmt);
+        if (meta) db.free_result(meta);
+        if (stmt) db.stmt_close(stmt);
     }
 };
 
@@ -131,47 +211,47 @@ struct ParamBuffer {
 
 class MariaDbBackend : public StatementBackend {
 public:
-    explicit MariaDbBackend(ServerAddress address) : m_address(std::move(address)) {}
+    MariaDbBackend(const MariaDbCalls& db, ServerAddress address) : m_db(db), m_address(std::move(address)) {}
     ~MariaDbBackend() override { disconnect(); }
 
     bool connect(std::string& error) {
         disconnect();
-        m_mysql = mysql_init(nullptr);
+        m_mysql = m_db.init(nullptr);
         if (!m_mysql) {
             error = "内存不足";
             return false;
         }
         const unsigned connectTimeout = static_cast<unsigned>(std::max(m_address.connectTimeoutSeconds, 1));
         const unsigned ioTimeout = 60;
-        mysql_options(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-        mysql_options(m_mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
-        mysql_options(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
-        mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        m_db.options(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+        m_db.options(m_mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+        m_db.options(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+        m_db.options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         const my_bool no = 0, yes = 1;
-        mysql_options(m_mysql, MYSQL_OPT_RECONNECT, &no);     // reconnecting is ours, told to the user
-        mysql_options(m_mysql, MYSQL_OPT_LOCAL_INFILE, &no);  // the server may not read our files
+        m_db.options(m_mysql, MYSQL_OPT_RECONNECT, &no);     // reconnecting is ours, told to the user
+        m_db.options(m_mysql, MYSQL_OPT_LOCAL_INFILE, &no);  // the server may not read our files
         const bool viaSocket = usesSocket();
         if (!viaSocket) {
             // TLS whenever the server offers it; when required, also the server's certificate is checked.
-            mysql_options(m_mysql, MYSQL_OPT_SSL_ENFORCE, &yes);
-            mysql_options(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, m_address.requireTls ? &yes : &no);
-            if (!m_address.tlsCa.empty()) mysql_options(m_mysql, MYSQL_OPT_SSL_CA, m_address.tlsCa.c_str());
+            m_db.options(m_mysql, MYSQL_OPT_SSL_ENFORCE, &yes);
+            m_db.options(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, m_address.requireTls ? &yes : &no);
+            if (!m_address.tlsCa.empty()) m_db.options(m_mysql, MYSQL_OPT_SSL_CA, m_address.tlsCa.c_str());
         }
         // FOUND_ROWS: an update counts the rows it matched, as the SQLite engine does.
         const bool ok = viaSocket
-                            ? mysql_real_connect(m_mysql, "localhost", m_address.user.c_str(),
-                                                 m_address.password.c_str(), nullOrText(m_address.database),
-                                                 0, m_address.socket.c_str(), CLIENT_FOUND_ROWS) != nullptr
-                            : mysql_real_connect(m_mysql, m_address.host.c_str(), m_address.user.c_str(),
-                                                 m_address.password.c_str(), nullOrText(m_address.database),
-                                                 m_address.port, nullptr, CLIENT_FOUND_ROWS) != nullptr;
+                            ? m_db.real_connect(m_mysql, "localhost", m_address.user.c_str(),
+                                                m_address.password.c_str(), nullOrText(m_address.database), 0,
+                                                m_address.socket.c_str(), CLIENT_FOUND_ROWS) != nullptr
+                            : m_db.real_connect(m_mysql, m_address.host.c_str(), m_address.user.c_str(),
+                                                m_address.password.c_str(), nullOrText(m_address.database),
+                                                m_address.port, nullptr, CLIENT_FOUND_ROWS) != nullptr;
         if (!ok) {
-            error = std::string("无法连接数据库服务器：") + mysql_error(m_mysql);
+            error = std::string("无法连接数据库服务器：") + m_db.error(m_mysql);
             disconnect();
             return false;
         }
         // A Unix socket never leaves this machine, so only a network connection must be encrypted.
-        if (m_address.requireTls && !viaSocket && !mysql_get_ssl_cipher(m_mysql)) {
+        if (m_address.requireTls && !viaSocket && !m_db.get_ssl_cipher(m_mysql)) {
             error = "数据库服务器没有使用加密连接（TLS），设置要求加密，连接已放弃";
             disconnect();
             return false;
@@ -202,34 +282,33 @@ public:
             error = "语句为空";
             return false;
         }
-        Stmt s;
-        s.stmt = mysql_stmt_init(m_mysql);
+        Stmt s{m_db};
+        s.stmt = m_db.stmt_init(m_mysql);
         if (!s.stmt) return failConnection(error);
-        if (mysql_stmt_prepare(s.stmt, sql.data(), sql.size()) != 0) {
-            const unsigned code = mysql_stmt_errno(s.stmt);
+        if (m_db.stmt_prepare(s.stmt, sql.data(), sql.size()) != 0) {
+            const unsigned code = m_db.stmt_errno(s.stmt);
             if (code == ER_UNSUPPORTED_PS && params.empty()) return runText(sql, out, error);
             return failStatement(s.stmt, error);
         }
-        if (mysql_stmt_param_count(s.stmt) != params.size()) {
+        if (m_db.stmt_param_count(s.stmt) != params.size()) {
             error = "语句的参数个数不对";
             return false;
         }
         std::vector<ParamBuffer> buffers(params.size());
         std::vector<MYSQL_BIND> binds(params.size());
         for (size_t i = 0; i < params.size(); ++i) bindParam(params[i], buffers[i], binds[i]);
-        if (!binds.empty() && mysql_stmt_bind_param(s.stmt, binds.data()))
-            return failStatement(s.stmt, error);
-        if (mysql_stmt_execute(s.stmt) != 0) return failStatement(s.stmt, error);
-        s.meta = mysql_stmt_result_metadata(s.stmt);
+        if (!binds.empty() && m_db.stmt_bind_param(s.stmt, binds.data())) return failStatement(s.stmt, error);
+        if (m_db.stmt_execute(s.stmt) != 0) return failStatement(s.stmt, error);
+        s.meta = m_db.stmt_result_metadata(s.stmt);
         if (!s.meta) {
-            if (mysql_stmt_field_count(s.stmt) != 0) return failStatement(s.stmt, error);
-            out.affected = static_cast<std::int64_t>(mysql_stmt_affected_rows(s.stmt));
-            out.insertId = static_cast<std::int64_t>(mysql_stmt_insert_id(s.stmt));
+            if (m_db.stmt_field_count(s.stmt) != 0) return failStatement(s.stmt, error);
+            out.affected = static_cast<std::int64_t>(m_db.stmt_affected_rows(s.stmt));
+            out.insertId = static_cast<std::int64_t>(m_db.stmt_insert_id(s.stmt));
             return true;
         }
-        if (mysql_stmt_store_result(s.stmt) != 0) return failStatement(s.stmt, error);
-        const unsigned n = mysql_num_fields(s.meta);
-        describeColumns(mysql_fetch_fields(s.meta), n, out);
+        if (m_db.stmt_store_result(s.stmt) != 0) return failStatement(s.stmt, error);
+        const unsigned n = m_db.num_fields(s.meta);
+        describeColumns(m_db.fetch_fields(s.meta), n, out);
 
         // Values come as text in a small buffer each; a longer one is fetched again at its length.
         constexpr unsigned long kInline = 64;
@@ -246,11 +325,11 @@ public:
             result[i].is_null = &nulls[i];
             result[i].error = &truncated[i];
         }
-        if (mysql_stmt_bind_result(s.stmt, result.data())) return failStatement(s.stmt, error);
-        out.rows.reserve(mysql_stmt_num_rows(s.stmt));
+        if (m_db.stmt_bind_result(s.stmt, result.data())) return failStatement(s.stmt, error);
+        out.rows.reserve(m_db.stmt_num_rows(s.stmt));
         std::vector<char> big;
         for (;;) {
-            const int rc = mysql_stmt_fetch(s.stmt);
+            const int rc = m_db.stmt_fetch(s.stmt);
             if (rc == MYSQL_NO_DATA) break;
             if (rc == 1) return failStatement(s.stmt, error);
             std::vector<Variant> row(n);
@@ -268,7 +347,7 @@ public:
                 one.buffer = big.data();
                 one.buffer_length = lengths[i];
                 one.length = &got;
-                if (mysql_stmt_fetch_column(s.stmt, &one, i, 0) != 0) return failStatement(s.stmt, error);
+                if (m_db.stmt_fetch_column(s.stmt, &one, i, 0) != 0) return failStatement(s.stmt, error);
                 row[i] = valueOf(big.data(), lengths[i], out.columns[i].type);
             }
             out.rows.push_back(std::move(row));
@@ -308,12 +387,11 @@ public:
     }
     bool autocommit() override {
         unsigned status = 0;
-        if (!m_mysql || mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
-            return true;
+        if (!m_mysql || m_db.get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0) return true;
         return (status & SERVER_STATUS_IN_TRANS) == 0;
     }
     std::string version() override {
-        return m_mysql ? std::string("MariaDB/MySQL ") + mysql_get_server_info(m_mysql) : std::string();
+        return m_mysql ? std::string("MariaDB/MySQL ") + m_db.get_server_info(m_mysql) : std::string();
     }
 
 private:
@@ -323,7 +401,7 @@ private:
     }
 
     void disconnect() {
-        if (m_mysql) mysql_close(m_mysql);
+        if (m_mysql) m_db.close(m_mysql);
         m_mysql = nullptr;
     }
 
@@ -337,10 +415,10 @@ private:
         return false;
     }
     bool failStatement(MYSQL_STMT* stmt, std::string& error) {
-        return failWith(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), error);
+        return failWith(m_db.stmt_errno(stmt), m_db.stmt_error(stmt), error);
     }
     bool failConnection(std::string& error) {
-        return failWith(mysql_errno(m_mysql), mysql_error(m_mysql), error);
+        return failWith(m_db.error_number(m_mysql), m_db.error(m_mysql), error);
     }
 
     void describeColumns(const MYSQL_FIELD* fields, unsigned n, StatementResult& out) {
@@ -361,24 +439,24 @@ private:
 
     // Statements the server cannot prepare, run as text; they carry no values.
     bool runText(const std::string& sql, StatementResult& out, std::string& error) {
-        if (mysql_real_query(m_mysql, sql.data(), sql.size()) != 0) return failConnection(error);
-        MYSQL_RES* res = mysql_store_result(m_mysql);
+        if (m_db.real_query(m_mysql, sql.data(), sql.size()) != 0) return failConnection(error);
+        MYSQL_RES* res = m_db.store_result(m_mysql);
         if (!res) {
-            if (mysql_field_count(m_mysql) != 0) return failConnection(error);
-            out.affected = static_cast<std::int64_t>(mysql_affected_rows(m_mysql));
-            out.insertId = static_cast<std::int64_t>(mysql_insert_id(m_mysql));
+            if (m_db.field_count(m_mysql) != 0) return failConnection(error);
+            out.affected = static_cast<std::int64_t>(m_db.affected_rows(m_mysql));
+            out.insertId = static_cast<std::int64_t>(m_db.insert_id(m_mysql));
             return true;
         }
-        const unsigned n = mysql_num_fields(res);
-        describeColumns(mysql_fetch_fields(res), n, out);
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            const unsigned long* lengths = mysql_fetch_lengths(res);
+        const unsigned n = m_db.num_fields(res);
+        describeColumns(m_db.fetch_fields(res), n, out);
+        while (MYSQL_ROW row = m_db.fetch_row(res)) {
+            const unsigned long* lengths = m_db.fetch_lengths(res);
             std::vector<Variant> values(n);
             for (unsigned i = 0; i < n; ++i)
                 if (row[i]) values[i] = valueOf(row[i], lengths[i], out.columns[i].type);
             out.rows.push_back(std::move(values));
         }
-        mysql_free_result(res);
+        m_db.free_result(res);
         return true;
     }
 
@@ -421,6 +499,7 @@ private:
         bind.length = &b.length;
     }
 
+    const MariaDbCalls& m_db;
     ServerAddress m_address;
     MYSQL* m_mysql = nullptr;
     bool m_lost = false;
@@ -429,7 +508,13 @@ private:
 }  // namespace
 
 std::unique_ptr<StatementBackend> openMariaDbBackend(const ServerAddress& address, std::string& error) {
-    auto backend = std::make_unique<MariaDbBackend>(address);
+    std::string why;
+    const MariaDbCalls* db = mariaDbCalls(&why);
+    if (!db) {
+        error = "无法连接数据库服务器：" + why;
+        return nullptr;
+    }
+    auto backend = std::make_unique<MariaDbBackend>(*db, address);
     if (!backend->connect(error)) return nullptr;
     return backend;
 }

@@ -11,6 +11,7 @@
 #include "customtags/db_connection_string.h"
 #include "customtags/tag_store.h"
 #include "text/ini_file.h"
+#include "text/shared_library.h"
 
 namespace tavrin::customtags {
 
@@ -46,38 +47,60 @@ std::string serverKey(const TagLibrarySettings& s) {
                             : s.socket + "/" + s.database;
 }
 
+// libsecret (with GLib and GIO behind it) is opened the first time a password is stored or looked up,
+// not at every start. g_error_free comes from GLib, found through libsecret's own dependencies.
+struct SecretCalls {
+    decltype(&secret_password_store_sync) store_sync;
+    decltype(&secret_password_lookup_sync) lookup_sync;
+    decltype(&secret_password_clear_sync) clear_sync;
+    decltype(&secret_password_free) password_free;
+    decltype(&g_error_free) error_free;
+};
+
 // Only ask the Secret Service on a session bus: without one, libsecret would start a bus of its own.
-bool secretServiceReachable() {
+// Without the library the password stays in the file, as when no secret service answers.
+const SecretCalls* secretService() {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return bus && *bus;
+    if (!bus || !*bus) return nullptr;
+    return text::loadCalls<SecretCalls>(
+        {"libsecret-1.so.0"},
+        [](text::SharedLibrary& lib, SecretCalls& c) {
+            return lib.bind(c.store_sync, "secret_password_store_sync") &&
+                   lib.bind(c.lookup_sync, "secret_password_lookup_sync") &&
+                   lib.bind(c.clear_sync, "secret_password_clear_sync") &&
+                   lib.bind(c.password_free, "secret_password_free") &&
+                   lib.bind(c.error_free, "g_error_free");
+        },
+        nullptr);
 }
 
 bool storeInSecretService(const TagLibrarySettings& s, const std::string& password) {
-    if (!secretServiceReachable()) return false;
+    const SecretCalls* secret = secretService();
+    if (!secret) return false;
     GError* error = nullptr;
     const std::string key = serverKey(s);
-    const bool ok = password.empty()
-                        ? (secret_password_clear_sync(passwordSchema(), nullptr, &error, "server",
-                                                      key.c_str(), "user", s.user.c_str(), nullptr),
-                           error == nullptr)
-                        : secret_password_store_sync(passwordSchema(), SECRET_COLLECTION_DEFAULT,
-                                                     ("Tavrin 标签库 " + s.user + "@" + key).c_str(),
-                                                     password.c_str(), nullptr, &error, "server", key.c_str(),
-                                                     "user", s.user.c_str(), nullptr);
-    if (error) g_error_free(error);
+    const bool ok = password.empty() ? (secret->clear_sync(passwordSchema(), nullptr, &error, "server",
+                                                           key.c_str(), "user", s.user.c_str(), nullptr),
+                                        error == nullptr)
+                                     : secret->store_sync(passwordSchema(), SECRET_COLLECTION_DEFAULT,
+                                                          ("Tavrin 标签库 " + s.user + "@" + key).c_str(),
+                                                          password.c_str(), nullptr, &error, "server",
+                                                          key.c_str(), "user", s.user.c_str(), nullptr);
+    if (error) secret->error_free(error);
     return ok;
 }
 
 std::optional<std::string> loadFromSecretService(const TagLibrarySettings& s) {
-    if (!secretServiceReachable()) return std::nullopt;
+    const SecretCalls* secret = secretService();
+    if (!secret) return std::nullopt;
     GError* error = nullptr;
     const std::string key = serverKey(s);
-    gchar* found = secret_password_lookup_sync(passwordSchema(), nullptr, &error, "server", key.c_str(),
-                                               "user", s.user.c_str(), nullptr);
-    if (error) g_error_free(error);
+    gchar* found = secret->lookup_sync(passwordSchema(), nullptr, &error, "server", key.c_str(), "user",
+                                       s.user.c_str(), nullptr);
+    if (error) secret->error_free(error);
     if (!found) return std::nullopt;
     std::string password(found);
-    secret_password_free(found);
+    secret->password_free(found);
     return password;
 }
 

@@ -1,6 +1,7 @@
 // The tag library on a server, set up and moved with tavrin-cli tags.
 #include "customtags/tag_library.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +79,38 @@ protected:
                 "--prefix",
                 prefix,
                 "--password-stdin"};
+    }
+
+    // The real program with `env` added to its environment, `input` on stdin.
+    Run program(const fs::path& exe, std::vector<std::string> args, const std::vector<std::string>& env,
+                const std::string& input = {}) {
+        const fs::path in = m_folder / "stdin", out = m_folder / "stdout", err = m_folder / "stderr";
+        std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        args.insert(args.begin(), exe.string());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment(env);
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            const auto sameName = [&](const std::string& mine) {
+                return entry.substr(0, entry.find('=')) == std::string_view(mine).substr(0, mine.find('='));
+            };
+            if (std::none_of(env.begin(), env.end(), sameName)) environment.emplace_back(entry);
+        }
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+            ::waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
     }
 
     static MariaDbServer* s_server;
@@ -208,6 +242,38 @@ TEST_F(TagLibraryTest, SettingsAreCheckedBeforeTheyAreWritten) {
     ASSERT_EQ(tags(m_folder, {"library", "local"}).status, 0);
     EXPECT_EQ(tags(m_folder, {"list"}).status, 0);
     EXPECT_TRUE(fs::exists(tagDatabasePath(m_folder)));
+}
+
+// The program opens the client library and the secret store only when it needs them: with both there it
+// reaches the server (the secret store, on a bus that does not answer, leaves the password in the file);
+// with broken copies first on the library path it says which library is missing and does not crash.
+TEST_F(TagLibraryTest, TheProgramOpensTheClientLibrariesWhenFirstNeeded) {
+    if (std::string(TAVRIN_CLI).empty()) GTEST_SKIP() << "built without tavrin-cli";
+    const fs::path exe = m_folder / "bin" / "tavrin-cli";
+    fs::create_directories(exe.parent_path());
+    fs::copy_file(TAVRIN_CLI, exe);
+    const std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_folder / "no-bus").string();
+    std::vector<std::string> library = {"tags"};
+    for (const std::string& a : serverArgs()) library.push_back(a);
+
+    Run r = program(exe, library, {noBus}, kPassword + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(tagLibraryPasswordFile(exe.parent_path())), kPassword);
+    r = program(exe, {"tags", "add", "a"}, {noBus}, "b");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(program(exe, {"tags", "list"}, {noBus}).out, "1\ta\n");
+
+    const fs::path broken = m_folder / "broken";
+    fs::create_directories(broken);
+    for (const char* soname : {"libmariadb.so.3", "libsecret-1.so.0"})
+        std::ofstream(broken / soname, std::ios::binary) << "not a library";
+    const std::string path = "LD_LIBRARY_PATH=" + broken.string();
+    r = program(exe, library, {noBus, path}, kPassword + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = program(exe, {"tags", "list"}, {noBus, path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("无法加载 libmariadb.so.3"), std::string::npos) << r.err;
 }
 
 }  // namespace

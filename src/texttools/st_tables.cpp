@@ -1,6 +1,7 @@
 #include "texttools/st_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -242,6 +243,24 @@ std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirectio
             }
             while (p < end && *p < 0x80) *o++ = *p++;
             continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            // Runs of three-byte characters (nearly all of a Chinese text): one load and one store each; the
+            // fourth byte stored is overwritten next (the output has 4 spare bytes).
+            while (end - p >= 4) {
+                std::uint32_t w;
+                std::memcpy(&w, p, 4);
+                const std::uint32_t lead = w & 0xFF;
+                if (lead < 0xE1 || lead > 0xEF || lead == 0xED || (w & 0xC0C000) != 0x808000) break;
+                const auto ch =
+                    static_cast<char32_t>((lead & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
+                const std::uint32_t to = map.threeByte(ch);
+                if (to == 0) break;
+                std::memcpy(o, &to, 4);
+                o += to >> 24, p += 3;
+            }
+            if (p == end) break;
+            if (*p < 0x80) continue;
         }
         char32_t c;
         std::size_t len;

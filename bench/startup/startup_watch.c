@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     const double deadline = start + 30000;
     while (!exited) {
         const double now = nowMs();
-        if (now > deadline || (painted >= 0 && mapped >= 0 && now > painted + settleMs)) {
+        // painted is counted from the start, as now is not.
+        if (now > deadline || (painted >= 0 && mapped >= 0 && now - start > painted + settleMs)) {
             kill(child, SIGTERM);
             break;
         }

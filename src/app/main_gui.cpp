@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
     tavrin::shell::MainWindow window(platform, folder, nullptr,
                                      tavrin::shell::MainWindow::Start::HomePageFirst);
     platform.setOwner(&window);
-    // The message pictures are read once the first frame is up (or at the first message, if sooner).
-    QObject::connect(
-        &window, &tavrin::shell::MainWindow::firstFrameDrawn, &app,
-        [&platform] { platform.dialogPack().startLoading(); }, Qt::QueuedConnection);
+    // The message pictures are read once the first frame is up (or at the first message, if sooner), and the
+    // window icon is set then.
+    QObject::connect(&window, &tavrin::shell::MainWindow::firstFrameDrawn, &app, [&platform] {
+        platform.dialogPack().startLoading();
+        tavrin::shell::setUpWindowIcon();
+    });
     window.show();
     if (std::getenv("TAVRIN_STARTUP_MARK"))
         window.windowHandle()->installEventFilter(new FirstPaintMark(&app));

@@ -61,6 +61,9 @@ void setUpDesktopIdentity(QApplication& app) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tavrin"));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kAppId));
+}
+
+void setUpWindowIcon() {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/app.tavrin.Tavrin-%1.png").arg(size), QSize(size, size));

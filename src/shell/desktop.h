@@ -27,7 +27,10 @@ bool loadQtTranslations(QApplication& app);
 QPoint placeOnScreen(const QRect& window, const QRect& screen);
 void placeOnScreen(QWidget& window);
 
-// Application name, version, desktop file name and the icon every window carries.
+// Application name, version and desktop file name.
 void setUpDesktopIdentity(QApplication& app);
+// The icon every window carries. Eight pictures to decode and hand to the X server per window: the start
+// sets it once the first frame is up, windows already shown take it then.
+void setUpWindowIcon();
 
 }  // namespace tavrin::shell

@@ -529,8 +529,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     // The pages left out at start follow once the first frame is on screen.
     if (e->type() == QEvent::Expose && !m_drawn && watched == windowHandle()) {
         m_drawn = true;
-        emit firstFrameDrawn();
-        buildNextPageWhenIdle();
+        // The frame is painted and flushed once this event is through; two turns of the loop later, what
+        // it queued itself (the start-up mark among it) has gone first.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                emit firstFrameDrawn();
+                buildNextPageWhenIdle();
+            });
+        });
     }
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(e);

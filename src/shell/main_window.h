@@ -72,7 +72,7 @@ public:
 signals:
     // The saved skin has been read by the start-up loader and handed to the window.
     void skinLoaded();
-    // The window is about to be drawn for the first time: work that can wait may start after it.
+    // The first frame is on screen: work that can wait may start now.
     void firstFrameDrawn();
 
 protected:

@@ -231,6 +231,8 @@ void MainWindow::finishLatePage(QWidget* root) {
     for (auto* box : root->findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
     nameControlsForScreenReaders(root);
     dropHiddenFocusStops(root);
+    // Styled now, while idle, rather than when the page is first shown.
+    root->ensurePolished();
 }
 
 void MainWindow::buildNextPageWhenIdle() {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "shell/core/settings.h"
+#include "program/settings.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
     std::filesystem::path folder;
     if (verb != "lint" && verb != "convert" && verb != "transcode") {
-        folder = tavrin::shell::chooseProgramFolder(executableFolder(argv[0]));
-        tavrin::shell::ensureSettingsFiles(folder);
+        folder = tavrin::program::chooseProgramFolder(executableFolder(argv[0]));
+        tavrin::program::ensureSettingsFiles(folder);
     }
     tavrin::CliContext ctx{std::cin, std::cout, std::cerr, folder};
     return tavrin::cli::runCli({argv + 1, argv + argc}, ctx);

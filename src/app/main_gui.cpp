@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "program/settings.h"
 #include "shell/app_style.h"
-#include "shell/core/settings.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
     const std::filesystem::path folder = tavrin::shell::programFolder();
-    tavrin::shell::ensureSettingsFiles(folder);
+    tavrin::program::ensureSettingsFiles(folder);
     tavrin::shell::MainWindow window(platform, folder, nullptr,
                                      tavrin::shell::MainWindow::Start::HomePageFirst);
     platform.setOwner(&window);

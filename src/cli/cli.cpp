@@ -5,7 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/verbs.h"
-#include "shell/version.h"
+#include "program/version.h"
 
 namespace tavrin::cli {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "cli/command.h"
 #include "cli/verbs.h"
-#include "shell/core/settings.h"
+#include "program/settings.h"
 
 namespace tavrin::cli {
 
-using namespace shell;
+using namespace program;
 
 namespace {
 

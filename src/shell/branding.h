@@ -1,7 +1,7 @@
 #pragma once
 // Fixed texts of the product: names, version and the web addresses the shell opens.
 
-#include "shell/version.h"
+#include "program/version.h"
 
 namespace tavrin::shell {
 

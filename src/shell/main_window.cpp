@@ -27,6 +27,7 @@
 #include "customtags/qt/custom_tag_page.h"
 #include "dedecms/qt/output_check.h"
 #include "dedecms/qt/template_check_page.h"
+#include "program/settings.h"
 #include "renamer/qt/renamer_page.h"
 #include "shell/branding.h"
 #include "shell/core/look.h"
@@ -51,6 +52,7 @@
 
 namespace tavrin::shell {
 
+using program::isSkinPicture;
 using ui::Kind;
 
 namespace {

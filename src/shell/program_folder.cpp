@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 
-#include "shell/core/settings.h"
+#include "program/settings.h"
 
 namespace tavrin::shell {
 
 std::filesystem::path programFolder() {
-    return chooseProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+    return program::chooseProgramFolder(QCoreApplication::applicationDirPath().toStdString());
 }
 
 }  // namespace tavrin::shell

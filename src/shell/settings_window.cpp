@@ -10,9 +10,11 @@
 #include <QVBoxLayout>
 
 #include "customtags/tag_library.h"
-#include "shell/core/settings.h"
+#include "program/settings.h"
 
 namespace tavrin::shell {
+
+using namespace program;
 
 namespace {
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "program/settings.h"
 #include "shell/core/look.h"
 #include "ui/look.h"
 
 using namespace tavrin::shell;
+using tavrin::program::isSkinPicture;
 
 TEST(Announcements, ParsesItemsInOrder) {
     const struct {

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <iostream>
 
-#include "shell/core/settings.h"
+#include "program/settings.h"
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
 #include "ui/recording_platform.h"
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto folder = tavrin::shell::programFolder();
-    tavrin::shell::ensureSettingsFiles(folder);
+    tavrin::program::ensureSettingsFiles(folder);
     tavrin::ui::RecordingPlatform platform;
     tavrin::shell::MainWindow window(platform, folder);
     window.show();

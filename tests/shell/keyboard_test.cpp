@@ -4,26 +4,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "customtags/tag_library.h"
-#include "shell/core/settings.h"
+#include "program/settings.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/settings_window.h"
+#include "support/main_window_host.h"
 #include "ui/qt/image_button.h"
-#include "ui/recording_platform.h"
 
 using namespace tavrin;
 
 class KeyboardTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<shell::MainWindow> m_window;
-    ui::WidgetForm& form() { return m_window->form(); }
+    std::unique_ptr<testsupport::MainWindowHost> m_host;
+    shell::MainWindow* window() { return m_host->window(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
+    ui::WidgetForm& form() { return m_host->form(); }
 
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k), mods);
@@ -35,30 +34,28 @@ class KeyboardTest : public QObject {
 
 private slots:
     void init() {
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder->path().toStdString());
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_host = std::make_unique<testsupport::MainWindowHost>();
+        window()->show();
+        QApplication::setActiveWindow(window());
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         form().setFocus("显示结果");
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_host.reset(); }
 
     void keysSwitchPages() {
         for (int page : {1, 2, 3, 4, 5, 0}) {
             key(Qt::Key_Tab, Qt::ControlModifier);
-            QCOMPARE(m_window->currentPage(), page);
+            QCOMPARE(window()->currentPage(), page);
         }
         key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(m_window->currentPage(), 5);
+        QCOMPARE(window()->currentPage(), 5);
         key(Qt::Key_3, Qt::AltModifier);
-        QCOMPARE(m_window->currentPage(), 2);
+        QCOMPARE(window()->currentPage(), 2);
         QVERIFY(form().hasFocus("列表页标签输出"));
         QVERIFY(form().widget("列表标签")->property("selected").toBool());
 
         key(Qt::Key_6, Qt::AltModifier);
-        QCOMPARE(m_window->currentPage(), 5);
+        QCOMPARE(window()->currentPage(), 5);
         auto* tools = form().as<QTabWidget>("vipjj");
         const int first = tools->currentIndex();
         key(Qt::Key_PageDown, Qt::ControlModifier);
@@ -69,15 +66,15 @@ private slots:
     }
 
     void tabStopsAreAllInsideTheWindow() {
-        const QRect window = m_window->rect();
+        const QRect frame = window()->rect();
         QSet<QWidget*> seen;
         bool pageButton = false, windowButton = false;
         for (int i = 0; i < 80; ++i) {
             key(Qt::Key_Tab);
             QWidget* w = QApplication::focusWidget();
             QVERIFY(w);
-            const QRect r(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
-            QVERIFY2(window.contains(r.center()), qPrintable(w->objectName()));
+            const QRect r(w->mapTo(window(), QPoint(0, 0)), w->size());
+            QVERIFY2(frame.contains(r.center()), qPrintable(w->objectName()));
             pageButton |= w->objectName() == QStringLiteral("系统标签");
             windowButton |= w->objectName() == QStringLiteral("关闭");
             seen.insert(w);
@@ -96,13 +93,13 @@ private slots:
         QCOMPARE(image->state(), ui::DrawState::Pressed);
         QTest::keyRelease(button, Qt::Key_Space);
         QCOMPARE(image->state(), ui::DrawState::Hot);
-        QCOMPARE(m_window->currentPage(), 1);
+        QCOMPARE(window()->currentPage(), 1);
         auto* other = form().as<QPushButton>("其他标签");
         other->setFocus();
         QTest::keyPress(other, Qt::Key_Return);
         QCOMPARE(ui::imageButtonOf(other)->state(), ui::DrawState::Pressed);
         QTest::keyRelease(other, Qt::Key_Return);
-        QCOMPARE(m_window->currentPage(), 4);
+        QCOMPARE(window()->currentPage(), 4);
     }
 
     void everyControlHasAName() {
@@ -115,7 +112,7 @@ private slots:
             QCOMPARE(nameOf(form().widget(control)), QString::fromUtf8(name));
         // Every control that takes the focus on the home page says what it is.
         for (QWidget* w : form().widget("bgpage0")->findChildren<QWidget*>())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window.get()))
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()))
                 QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
     }
 
@@ -129,18 +126,18 @@ private slots:
                     list << w->objectName() + u'|' + nameOf(w) + u'|' + w->toolTip();
             return list;
         };
-        const std::string folder = m_folder->path().toStdString();
-        shell::MainWindow late(*m_platform, folder, nullptr, shell::MainWindow::Start::HomePageFirst);
+        const std::string folder = m_host->programFolder();
+        shell::MainWindow late(platform(), folder, nullptr, shell::MainWindow::Start::HomePageFirst);
         QVERIFY(late.form().has("显示结果"));
         QVERIFY(!late.form().has("系统标签输出"));
         late.show();
         QVERIFY(QTest::qWaitForWindowExposed(&late));
         QTRY_VERIFY_WITH_TIMEOUT(late.form().has("其他标签输出") && late.form().has("随机密码强度"), 20000);
         QTest::qWait(50);
-        QCOMPARE(stops(&late), stops(m_window.get()));
+        QCOMPARE(stops(&late), stops(window()));
 
         // A page asked for before its turn is built at once.
-        shell::MainWindow early(*m_platform, folder, nullptr, shell::MainWindow::Start::HomePageFirst);
+        shell::MainWindow early(platform(), folder, nullptr, shell::MainWindow::Start::HomePageFirst);
         early.selectPage("辅助工具");
         QCOMPARE(early.currentPage(), 5);
         QVERIFY(early.form().has("其他标签输出"));
@@ -162,9 +159,9 @@ private slots:
 
     // Lives here beside the other menu and keyboard checks: the fifth menu item.
     void settingsWindowChecksMasksAndSaves() {
-        const std::filesystem::path folder = m_folder->path().toStdString();
-        m_window->runMenuItem(4);
-        auto* settings = m_window->findChild<shell::SettingsWindow*>();
+        const std::filesystem::path folder = m_host->programFolder();
+        window()->runMenuItem(4);
+        auto* settings = window()->findChild<shell::SettingsWindow*>();
         QVERIFY(settings && settings->isVisible());
         QLineEdit* key = settings->field("lookup.ip-key");
         QCOMPARE(key->echoMode(), QLineEdit::Password);
@@ -173,29 +170,29 @@ private slots:
         key->setText(QStringLiteral("not-hex"));
         settings->field("update.address")->setText(QStringLiteral("https://upd.example/info"));
         QVERIFY(!settings->save());
-        QCOMPARE(m_platform->messages.size(), size_t(1));
-        QVERIFY(m_platform->messages[0].text.find("“IP查询KEY”") != std::string::npos);
+        QCOMPARE(platform().messages.size(), size_t(1));
+        QVERIFY(platform().messages[0].text.find("“IP查询KEY”") != std::string::npos);
         QCOMPARE(settings->focusWidget(), key);
-        const auto* address = shell::findSetting("update.address");
-        QCOMPARE(shell::readSetting(folder, *address), std::string());  // nothing saved
+        const auto* address = program::findSetting("update.address");
+        QCOMPARE(program::readSetting(folder, *address), std::string());  // nothing saved
 
         key->setText(QStringLiteral("0123456789abcdef0123456789abcdef"));
         QVERIFY(settings->save());
-        QCOMPARE(shell::readSetting(folder, *address), std::string("https://upd.example/info"));
-        QCOMPARE(shell::readSetting(folder, *shell::findSetting("lookup.ip-key")),
+        QCOMPARE(program::readSetting(folder, *address), std::string("https://upd.example/info"));
+        QCOMPARE(program::readSetting(folder, *program::findSetting("lookup.ip-key")),
                  std::string("0123456789abcdef0123456789abcdef"));
     }
 
     // The tag library's place and server from the same window; its password goes to the secret store or the
     // 0600 file, never into config.ini.
     void settingsWindowKeepsTheTagLibraryPasswordOutOfTheIniFile() {
-        const std::filesystem::path folder = m_folder->path().toStdString();
-        m_window->runMenuItem(4);
-        auto* settings = m_window->findChild<shell::SettingsWindow*>();
+        const std::filesystem::path folder = m_host->programFolder();
+        window()->runMenuItem(4);
+        auto* settings = window()->findChild<shell::SettingsWindow*>();
         QVERIFY(settings);
         settings->field("taglibrary.prefix")->setText(QStringLiteral("bad-prefix"));
         QVERIFY(!settings->save());
-        QVERIFY(m_platform->messages.back().text.find("标签库表前缀") != std::string::npos);
+        QVERIFY(platform().messages.back().text.find("标签库表前缀") != std::string::npos);
 
         settings->field("taglibrary.prefix")->setText(QStringLiteral("team_"));
         settings->field("taglibrary.place")->setText(QStringLiteral("服务器"));

@@ -1,4 +1,4 @@
-#include "shell/core/settings.h"
+#include "program/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 namespace fs = std::filesystem;
 using tavrin::testsupport::TempFolder;
 using namespace tavrin;
-using namespace tavrin::shell;
+using namespace tavrin::program;
 
 namespace {
 

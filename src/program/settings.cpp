@@ -1,4 +1,4 @@
-#include "shell/core/settings.h"
+#include "program/settings.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,9 @@
 #include <system_error>
 
 #include "customtags/tag_store.h"
-#include "shell/core/look.h"
 #include "text/ini_file.h"
 
-namespace tavrin::shell {
+namespace tavrin::program {
 
 namespace {
 
@@ -45,6 +44,12 @@ bool isHttpAddress(std::string_view s) {
 }
 
 }  // namespace
+
+bool isSkinPicture(std::string_view path) {
+    for (std::string_view end : {"jpg", "png", "gif", "bmp", "jpeg"})
+        if (path.size() >= end.size() && path.substr(path.size() - end.size()) == end) return true;
+    return false;
+}
 
 const std::vector<SettingDef>& settingDefs() {
     using C = SettingCheck;
@@ -194,4 +199,4 @@ std::filesystem::path chooseProgramFolder(const std::filesystem::path& exeFolder
     return data;
 }
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::program

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::shell {
+namespace tavrin::program {
 
 enum class SettingCheck {
     Text,
@@ -39,6 +39,10 @@ const std::vector<SettingDef>& settingDefs();
 // By tavrin-cli's key, or by "section/key" as written in the file.
 const SettingDef* findSetting(std::string_view name);
 
+// A dropped or chosen file is a skin when its path ends in "jpg", "png", "gif", "bmp" or "jpeg", exactly
+// as written: "JPG" is refused.
+bool isSkinPicture(std::string_view path);
+
 // Why `value` cannot be stored in `def`, naming the field; empty when it can.
 std::string checkSetting(const SettingDef& def, std::string_view value);
 // A secret as it is shown: its last four characters, the rest as '*'.
@@ -59,4 +63,4 @@ bool ensureSettingsFiles(const std::filesystem::path& programFolder);
 // folder ($XDG_DATA_HOME/tavrin, by default ~/.local/share/tavrin), created when missing.
 std::filesystem::path chooseProgramFolder(const std::filesystem::path& exeFolder);
 
-}  // namespace tavrin::shell
+}  // namespace tavrin::program

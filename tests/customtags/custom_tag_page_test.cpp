@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,7 @@
 #include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
 #include "support/mariadb_server.h"
-#include "ui/recording_platform.h"
+#include "support/tool_page_host.h"
 
 using namespace tavrin;
 using namespace tavrin::customtags;
@@ -28,13 +27,12 @@ private:
     std::unique_ptr<testsupport::MariaDbServer> m_server;
     int m_databases = 0;
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::WidgetForm> m_form;
+    std::unique_ptr<testsupport::ToolPageHost> m_host;
     std::vector<std::function<void()>> m_shownSteps, m_closingSteps;
 
-    ui::WidgetForm& f() { return *m_form; }
+    ui::WidgetForm& f() { return m_host->form(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
+    const std::filesystem::path& folder() const { return m_host->programFolder(); }
     void showToolsPage() {
         for (auto& step : m_shownSteps) step();
     }
@@ -44,13 +42,13 @@ private:
         for (int i = 0; i < c->count(); ++i) r.push_back(c->itemText(i).toStdString());
         return r;
     }
-    std::string lastMessage() { return m_platform->messages.empty() ? "" : m_platform->messages.back().text; }
+    std::string lastMessage() { return platform().messages.empty() ? "" : platform().messages.back().text; }
     void add(const std::string& name, const std::string& content) {
         f().setText("自定义标签名称", name);
         f().setText("自定义标签内容", content);
         f().click("增加自定义标签");
     }
-    std::filesystem::path dbFile() { return tagDatabasePath(m_folder->path().toStdString()); }
+    std::filesystem::path dbFile() { return tagDatabasePath(folder()); }
 
 private slots:
     void initTestCase() {
@@ -62,7 +60,7 @@ private slots:
     void cleanupTestCase() { m_server.reset(); }
 
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_host = std::make_unique<testsupport::ToolPageHost>();
         if (m_onServer) {
             // A fresh database for each test, named in the program folder's settings.
             const std::string name = "page" + std::to_string(++m_databases);
@@ -73,27 +71,20 @@ private slots:
             s.socket = m_server->socketPath().string();
             s.database = name;
             s.user = testsupport::MariaDbServer::user();
-            QCOMPARE(saveTagLibrarySettings(m_folder->path().toStdString(), s), std::string());
+            QCOMPARE(saveTagLibrarySettings(folder(), s), std::string());
         }
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_root = std::make_unique<QWidget>();
-        m_root->setObjectName("root");
-        m_root->resize(786, 405);
-        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
-        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
         m_shownSteps.clear();
         m_closingSteps.clear();
-        ui::ToolPageContext ctx{*m_form, *m_platform, m_folder->path().toStdString(),
-                                [this](std::function<void()> s) { m_shownSteps.push_back(std::move(s)); },
-                                [this](std::function<void()> s) { m_closingSteps.push_back(std::move(s)); }};
+        ui::ToolPageContext ctx = m_host->context();
+        ctx.whenToolsPageShown = [this](std::function<void()> s) { m_shownSteps.push_back(std::move(s)); };
+        ctx.whenClosing = [this](std::function<void()> s) { m_closingSteps.push_back(std::move(s)); };
         setUpCustomTagPage(ctx);
     }
     void cleanup() {
         for (auto& step : m_closingSteps) step();
         m_shownSteps.clear();
         m_closingSteps.clear();
-        m_form.reset();
-        m_root.reset();
+        m_host.reset();
     }
 
     void startsEmptyAndShowingTheToolsPageWritesTheDatabase() {
@@ -105,7 +96,7 @@ private slots:
         showToolsPage();
         QCOMPARE(std::filesystem::exists(dbFile()), !m_onServer);
         QCOMPARE(f().count("调用自定义标签"), 0);
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(platform().messages.empty());
     }
 
     void addRecallChangeDelete() {
@@ -121,8 +112,8 @@ private slots:
         QCOMPARE(f().as<QComboBox>("标签id")->itemData(1).toInt(), 2);
 
         // Duplicates are refused, also with spaces around and when blank; the focus goes to the name.
-        m_root->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_root.get()));
+        m_host->root()->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_host->root()));
         for (const char* name : {"second", "  second ", "　second", "", "   "}) {
             f().setFocus("自定义标签内容");
             add(name, "x");
@@ -140,9 +131,9 @@ private slots:
 
         // Picking an id by hand does not change which tag is changed.
         f().selectItem("标签id", 1);
-        const size_t shown = m_platform->messages.size();
+        const size_t shown = platform().messages.size();
         f().click("修改自定义标签");  // unchanged: nothing
-        QCOMPARE(m_platform->messages.size(), shown);
+        QCOMPARE(platform().messages.size(), shown);
         f().setText("自定义标签内容", "{dede:field name='title'/}");
         f().click("修改自定义标签");
         QCOMPARE(lastMessage(), std::string(kMsgChanged));
@@ -171,7 +162,7 @@ private slots:
         add("mine", "1");
         // Another program adds a tag to the same library.
         DbConnection other;
-        QCOMPARE(openTagLibrary(other, m_folder->path().toStdString(), emptyTagDatabaseBytes), std::string());
+        QCOMPARE(openTagLibrary(other, folder(), emptyTagDatabaseBytes), std::string());
         QVERIFY(addTag(other, "theirs", "2").stored);
         QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"mine"});
         auto* refresh = f().as<QComboBox>("调用自定义标签")->findChild<QAction*>("刷新标签列表");
@@ -208,7 +199,7 @@ private slots:
         f().as<QComboBox>("调用自定义标签")->addItem("ghost");
         f().as<QComboBox>("标签id")->addItem("1");
         f().selectItem("调用自定义标签", 0);
-        QCOMPARE(m_platform->systemBoxes.back(), std::string("致命错误！\n连接数据失败！"));
+        QCOMPARE(platform().systemBoxes.back(), std::string("致命错误！\n连接数据失败！"));
         QCOMPARE(f().text("自定义标签名称"), std::string("ghost"));
         QCOMPARE(f().text("自定义标签内容"), std::string("d"));
     }

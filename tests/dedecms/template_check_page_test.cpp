@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -13,10 +12,10 @@
 #include <fstream>
 
 #include "dedecms/qt/output_check.h"
+#include "support/tool_page_host.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_page_widgets.h"
 #include "ui/output_box.h"
-#include "ui/recording_platform.h"
 
 using namespace tavrin;
 namespace fs = std::filesystem;
@@ -25,13 +24,12 @@ class TemplateCheckPageTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::WidgetForm> m_form;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<testsupport::ToolPageHost> m_host;
     dedecms::TemplateCheckPage* m_page = nullptr;
 
-    fs::path dir() const { return m_dir->path().toStdString(); }
+    ui::WidgetForm& form() { return m_host->form(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
+    fs::path dir() const { return m_host->programFolder(); }
     void write(const std::string& name, const std::string& text) {
         fs::create_directories((dir() / name).parent_path());
         std::ofstream(dir() / name, std::ios::binary) << text;
@@ -44,33 +42,25 @@ private:
 
 private slots:
     void init() {
-        m_root = std::make_unique<QWidget>();
-        m_root->setObjectName("root");
-        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
-        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        ui::ToolPageContext ctx{*m_form, *m_platform, dir()};
+        m_host = std::make_unique<testsupport::ToolPageHost>();
+        ui::ToolPageContext ctx = m_host->context();
         m_page = dedecms::setUpTemplateCheckPage(ctx);
-        m_form->setCurrentIndex("vipjj", 8);
+        m_host->show(ui::ToolPage::TemplateCheck);
     }
-    void cleanup() {
-        m_root.reset();
-        m_form.reset();
-    }
+    void cleanup() { m_host.reset(); }
 
     void ninthPageIsTheChecker() {
-        QCOMPARE(m_form->count("vipjj"), 9);
-        QCOMPARE(m_form->widget("vippage8")->parentWidget()->parentWidget(), m_form->widget("vipjj"));
+        QCOMPARE(form().count("vipjj"), 9);
+        QCOMPARE(form().widget("vippage8")->parentWidget()->parentWidget(), form().widget("vipjj"));
     }
 
     void folderFindingsSortedWithContext() {
         write("b.htm", "<p>\n{dede:arclist tittlelen='3'/}\n{dede:channel type='top'}");
         write("a/x.html", "{dede:php}echo 1;{/dede:php}\n\n{dede:list row='5'}[field:title/]{/dede:list}");
         write("a/skip.txt", "{dede:channel");
-        m_platform->folderAnswers.push_back(dir());
+        platform().folderAnswers.push_back(dir());
         QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
-        QTest::mouseClick(static_cast<QWidget*>(m_form->widget("选择模板文件夹")), Qt::LeftButton);
+        QTest::mouseClick(static_cast<QWidget*>(form().widget("选择模板文件夹")), Qt::LeftButton);
         QVERIFY(done.wait(20000));
 
         QTreeWidget* list = m_page->findings();
@@ -123,7 +113,7 @@ private slots:
         QWidget root;
         root.setObjectName("page");
         ui::WidgetForm form(&root);
-        tags::buildTagPage(tags::TagPage::Other, form, "page", QFontMetrics(root.font()), *m_platform);
+        tags::buildTagPage(tags::TagPage::Other, form, "page", QFontMetrics(root.font()), platform());
         auto* box =
             qobject_cast<ui::OutputBox*>(form.widget(tags::findPage(tags::TagPage::Other)->outputBox));
         QVERIFY(box);

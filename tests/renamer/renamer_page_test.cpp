@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "ui/recording_platform.h"
+#include "support/tool_page_host.h"
 
 using namespace tavrin;
 using renamer::RenamerPage;
@@ -19,14 +19,13 @@ class RenamerPageTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QWidget> m_root;
-    std::unique_ptr<ui::WidgetForm> m_form;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<QTemporaryDir> m_programDir, m_filesDir;
+    std::unique_ptr<testsupport::ToolPageHost> m_host;
+    std::unique_ptr<QTemporaryDir> m_filesDir;
     RenamerPage* m_page = nullptr;
 
-    ui::WidgetForm& form() { return *m_form; }
-    fs::path programDir() const { return m_programDir->path().toStdString(); }
+    ui::WidgetForm& form() { return m_host->form(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
+    fs::path programDir() const { return m_host->programFolder(); }
     fs::path filesDir() const { return m_filesDir->path().toStdString(); }
 
     void make(const std::string& name) {
@@ -48,7 +47,7 @@ private:
             if (create) make(n);
             paths.push_back(filesDir() / n);
         }
-        m_platform->openFilesAnswers.push_back(paths);
+        platform().openFilesAnswers.push_back(paths);
         m_page->toolClicked(RenamerPage::AddFiles);
     }
     QString cell(int row, int column) { return m_page->list()->topLevelItem(row)->text(column); }
@@ -58,25 +57,17 @@ private:
         return out;
     }
     bool toolEnabled(int i) { return m_page->tool(i)->isEnabled(); }
-    std::string lastMessage() { return m_platform->messages.empty() ? "" : m_platform->messages.back().text; }
+    std::string lastMessage() { return platform().messages.empty() ? "" : platform().messages.back().text; }
 
 private slots:
     void init() {
-        m_root = std::make_unique<QWidget>();
-        m_root->setObjectName("root");
-        m_form = std::make_unique<ui::WidgetForm>(m_root.get());
-        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_programDir = std::make_unique<QTemporaryDir>();
+        m_host = std::make_unique<testsupport::ToolPageHost>();
         m_filesDir = std::make_unique<QTemporaryDir>();
-        ui::ToolPageContext ctx{*m_form, *m_platform, programDir()};
+        ui::ToolPageContext ctx = m_host->context();
         m_page = renamer::setUpRenamerPage(ctx);
-        form().setCurrentIndex("vipjj", 5);
+        m_host->show(ui::ToolPage::Renamer);
     }
-    void cleanup() {
-        m_root.reset();
-        m_form.reset();
-    }
+    void cleanup() { m_host.reset(); }
 
     void startsEmptyWithRunButtonsOff() {
         QCOMPARE(m_page->list()->columnCount(), 4);
@@ -111,7 +102,7 @@ private slots:
         make(".hidden");
         fs::create_directory(filesDir() / "sub");
         std::ofstream(filesDir() / "sub" / "inner.txt") << "x";
-        m_platform->folderAnswers.push_back(filesDir());
+        platform().folderAnswers.push_back(filesDir());
         m_page->toolClicked(RenamerPage::SelectFolder);
         QCOMPARE(column(0), QStringList({".hidden", "a.txt"}));
 
@@ -193,11 +184,11 @@ private slots:
         QCOMPARE(m_page->paneText(1), QString());
 
         // No leaves everything as it was.
-        m_platform->systemBoxAnswers.push_back(ui::MessageAnswer::No);
-        const auto messages = m_platform->messages.size();
+        platform().systemBoxAnswers.push_back(ui::MessageAnswer::No);
+        const auto messages = platform().messages.size();
         m_page->toolClicked(RenamerPage::Undo);
-        QCOMPARE(m_platform->systemBoxes.back(), std::string("询问：\n是否真的撤消上一次操作？"));
-        QCOMPARE(m_platform->messages.size(), messages);
+        QCOMPARE(platform().systemBoxes.back(), std::string("询问：\n是否真的撤消上一次操作？"));
+        QCOMPARE(platform().messages.size(), messages);
         QCOMPARE(listing(), (std::set<std::string>{"0.txt", "1.txt"}));
         QCOMPARE(column(3), QStringList({"更名成功", "更名成功"}));
 

@@ -5,38 +5,37 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "shell/main_window.h"
+#include "support/main_window_host.h"
 #include "ui/qt/image_button.h"
 #include "ui/qt/shadow.h"
-#include "ui/recording_platform.h"
 
 using namespace tavrin;
 
 class HiDpiTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<shell::MainWindow> m_window;
+    std::unique_ptr<testsupport::MainWindowHost> m_host;
+    shell::MainWindow* window() { return m_host->window(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
 
     QImage screenImage() {
         QApplication::processEvents();
-        return m_window->screen()->grabWindow(m_window->winId()).toImage();
+        return window()->screen()->grabWindow(window()->winId()).toImage();
     }
 
     // Names the controls whose frame misses a side, as the window shows them now.
     QStringList brokenFrames(const QImage& shot) {
         const qreal dpr = shot.devicePixelRatio();
         QStringList broken;
-        for (QWidget* w : m_window->findChildren<QWidget*>()) {
+        for (QWidget* w : window()->findChildren<QWidget*>()) {
             const int bgr = ui::editBorderColour(w);
             if (bgr < 0 || !w->isVisible() || w->width() < 4 || w->height() < 4) continue;
             const QColor frame(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-            const QRectF r = QRectF(QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
+            const QRectF r = QRectF(QRect(w->mapTo(window(), QPoint(0, 0)), w->size()));
             const QRectF d(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
             if (!QRectF(shot.rect()).contains(d)) continue;  // placed out of sight on purpose
             // Some pixel across each side, one pixel either way of where the side falls, has the frame
@@ -62,24 +61,22 @@ class HiDpiTest : public QObject {
 
 private slots:
     void init() {
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder->path().toStdString());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_host = std::make_unique<testsupport::MainWindowHost>();
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_host.reset(); }
 
     void framesAreWholeOnEveryPage() {
-        qInfo() << "scale" << m_window->devicePixelRatioF();
+        qInfo() << "scale" << window()->devicePixelRatioF();
         QStringList broken;
         for (const char* button : {"首页标签", "系统标签", "列表标签", "内容标签", "其他标签"}) {
-            m_window->selectPage(button);
+            window()->selectPage(button);
             for (const QString& b : brokenFrames(screenImage()))
                 broken << QString::fromUtf8(button) + ": " + b;
         }
-        m_window->selectPage("辅助工具");
-        auto* tools = m_window->form().as<QTabWidget>("vipjj");
+        window()->selectPage("辅助工具");
+        auto* tools = window()->form().as<QTabWidget>("vipjj");
         for (int tab = 0; tab < tools->count(); ++tab) {
             if (!tools->isTabEnabled(tab) || !tools->isTabVisible(tab)) continue;
             tools->setCurrentIndex(tab);
@@ -90,9 +87,9 @@ private slots:
 
     void picturesMatchTheScreenDensity() {
         // Above 100 %, the built-in pictures are those drawn at twice the size, shown at their plain size.
-        const qreal expected = m_window->devicePixelRatioF() > 1.0 ? 2.0 : 1.0;
+        const qreal expected = window()->devicePixelRatioF() > 1.0 ? 2.0 : 1.0;
         for (const char* name : {"首页标签", "关闭", "logo"}) {
-            auto* button = m_window->form().as<QAbstractButton>(name);
+            auto* button = window()->form().as<QAbstractButton>(name);
             const ui::ImageButton* pictures = ui::imageButtonOf(button);
             QVERIFY2(pictures, name);
             const QPixmap& normal = pictures->pictureFor(ui::DrawState::Normal);

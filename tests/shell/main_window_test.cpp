@@ -1,11 +1,10 @@
 #include "shell/main_window.h"
 
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
-#include "ui/recording_platform.h"
+#include "support/main_window_host.h"
 
 using namespace tavrin;
 
@@ -13,25 +12,18 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<shell::MainWindow> m_window;
-    ui::WidgetForm& form() { return m_window->form(); }
+    std::unique_ptr<testsupport::MainWindowHost> m_host;
+    shell::MainWindow* window() { return m_host->window(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
+    ui::WidgetForm& form() { return m_host->form(); }
 
 private slots:
-    void init() {
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder->path().toStdString());
-    }
-    void cleanup() {
-        m_window.reset();
-        m_platform.reset();
-    }
+    void init() { m_host = std::make_unique<testsupport::MainWindowHost>(); }
+    void cleanup() { m_host.reset(); }
 
     void frameHasItsGeometryAndStartState() {
-        QCOMPARE(m_window->size(), QSize(805, 521));
-        QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window()->size(), QSize(805, 521));
+        QVERIFY(window()->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(form().widget("bg")->geometry(), QRect(9, 99, 786, 405));
         QCOMPARE(form().widget("关闭")->geometry(), QRect(778, 0, 27, 25));
         QCOMPARE(form().widget("显示结果")->geometry(), QRect(13, 239, 760, 142));
@@ -42,13 +34,13 @@ private slots:
         QVERIFY(form().checked("默认样式"));
         QCOMPARE(form().widget("关闭")->toolTip(), QString("关闭"));
         QCOMPARE(form().widget("选择样式三")->toolTip(), QString("样式三：缩略图在左，文章标题及描述在右"));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QVERIFY(form().hasFocus("显示结果"));
     }
 
     void catalogueClickWritesBoxAndClipboard() {
-        m_window->selectPage("系统标签");
+        window()->selectPage("系统标签");
         form().click("单选框22");
         const std::string head =
             "<title>{dede:global.cfg_webname/}</title>\r\n"
@@ -58,13 +50,13 @@ private slots:
             "media=\"screen\" "
             "type=\"text/css\" />";
         QCOMPARE(form().text("系统标签输出"), head);
-        QCOMPARE(m_platform->clipboard(), head);
+        QCOMPARE(platform().clipboard(), head);
         // A hand edit is replaced by the next click on the same entry.
         form().setText("系统标签输出", "edited");
-        QCOMPARE(m_platform->clipboard(), head);
+        QCOMPARE(platform().clipboard(), head);
         form().click("单选框22");
         QCOMPARE(form().text("系统标签输出"), head);
-        QCOMPARE(m_platform->clipboardHistory.size(), size_t(2));
+        QCOMPARE(platform().clipboardHistory.size(), size_t(2));
     }
 
     void emittingOnOnePageLeavesTheOthers() {
@@ -78,11 +70,11 @@ private slots:
     }
 
     void clipboardFailureStillWritesTheBox() {
-        m_platform->clipboardFails = true;
+        platform().clipboardFails = true;
         form().click("备案号");
         QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_beian/}"));
-        QVERIFY(m_platform->clipboardHistory.empty());
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(platform().clipboardHistory.empty());
+        QVERIFY(platform().messages.empty());
     }
 
     void pageButtonsSwitchPagesAndKeepFields() {
@@ -90,7 +82,7 @@ private slots:
         const char* buttons[] = {"系统标签", "列表标签", "内容标签", "其他标签", "辅助工具", "首页标签"};
         const int pages[] = {1, 2, 3, 4, 5, 0};
         int toolsSteps = 0;
-        m_window->addToolsPageStep([&] { ++toolsSteps; });
+        window()->addToolsPageStep([&] { ++toolsSteps; });
         for (int i = 0; i < 6; ++i) {
             form().click(buttons[i]);
             QCOMPARE(form().currentIndex("bg"), pages[i]);
@@ -119,39 +111,39 @@ private slots:
     }
 
     void offPageButtonsAnswerTheirMnemonics() {
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         form().click("选择样式一");
         form().setText("显示结果", "x");
         // A mnemonic animates the click, which lands a moment later.
-        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::AltModifier);  // 生成首页
+        QTest::keyClick(window(), Qt::Key_S, Qt::AltModifier);  // 生成首页
         QTRY_VERIFY_WITH_TIMEOUT(form().text("显示结果").rfind("{dede:arclist", 0) == 0, 20000);
-        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::AltModifier);  // 清空
+        QTest::keyClick(window(), Qt::Key_Q, Qt::AltModifier);  // 清空
         QTRY_COMPARE_WITH_TIMEOUT(form().text("显示结果"), std::string(), 20000);
     }
 
     void windowButtonsAndMenu() {
         form().click("反馈");
-        QCOMPARE(m_platform->openedUrls.size(), size_t(1));
-        const std::string feedback = m_platform->openedUrls.back();
-        m_window->runMenuItem(0);
-        m_window->runMenuItem(2);
-        QCOMPARE(m_platform->openedUrls.size(), size_t(3));
-        QVERIFY(m_platform->openedUrls[1] != feedback);
-        QCOMPARE(m_platform->openedUrls[2], feedback);
+        QCOMPARE(platform().openedUrls.size(), size_t(1));
+        const std::string feedback = platform().openedUrls.back();
+        window()->runMenuItem(0);
+        window()->runMenuItem(2);
+        QCOMPARE(platform().openedUrls.size(), size_t(3));
+        QVERIFY(platform().openedUrls[1] != feedback);
+        QCOMPARE(platform().openedUrls[2], feedback);
         QStringList items;
-        for (QAction* a : m_window->menu()->actions()) items << a->text();
+        for (QAction* a : window()->menu()->actions()) items << a->text();
         QCOMPARE(items, (QStringList{"官方网站", "问题反馈", "联系我们", "关于我们", "设置"}));
-        QCOMPARE(m_window->menu()->title(), QString("菜单"));
+        QCOMPARE(window()->menu()->title(), QString("菜单"));
     }
 
     void closingRunsItsStepsThenEndsTheProcess() {
         QStringList order;
-        m_window->addClosingStep([&] { order << "db closed"; });
+        window()->addClosingStep([&] { order << "db closed"; });
         form().click("关闭");
         QCOMPARE(order, QStringList{"db closed"});
-        QCOMPARE(m_platform->endedWith, std::optional<int>(0));
-        m_window->close();  // a second close request does not run the steps again
+        QCOMPARE(platform().endedWith, std::optional<int>(0));
+        window()->close();  // a second close request does not run the steps again
         QCOMPARE(order.size(), 1);
     }
 };

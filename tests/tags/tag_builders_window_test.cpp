@@ -1,9 +1,8 @@
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "shell/main_window.h"
+#include "support/main_window_host.h"
 #include "tags/catalogue.h"
-#include "ui/recording_platform.h"
 
 using namespace tavrin;
 
@@ -11,27 +10,26 @@ class TagBuildersWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
-    std::unique_ptr<shell::MainWindow> m_window;
-    ui::WidgetForm& form() { return m_window->form(); }
+    std::unique_ptr<testsupport::MainWindowHost> m_host;
+    shell::MainWindow* window() { return m_host->window(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
+    ui::WidgetForm& form() { return m_host->form(); }
     void type(const char* name, const char* text) {
         QTest::keyClicks(form().widget(name), QString::fromUtf8(text));
     }
 
 private slots:
     void init() {
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        m_window = std::make_unique<shell::MainWindow>(*m_platform, m_folder.path().toStdString());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_host = std::make_unique<testsupport::MainWindowHost>();
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_host.reset(); }
 
     void articleListFollowsEveryKeystrokeAndClick() {
         type("调用条数数量", "10");
-        QCOMPARE(m_platform->clipboardHistory.size(), size_t(2));
-        QCOMPARE(m_platform->clipboard(),
+        QCOMPARE(platform().clipboardHistory.size(), size_t(2));
+        QCOMPARE(platform().clipboard(),
                  std::string("{dede:arclist row=10 orderby='pubdate'}\r\n\r\n<li><a "
                              "href=\"[field:arcurl/]\">[field:title/]</a></li>\r\n\r\n"
                              "{/dede:arclist}"));
@@ -53,7 +51,7 @@ private slots:
             "href=\"[field:arcurl/]\">[field:title/]</a>[field:pubdate "
             "function=MyDate('y-m-d',@me)/]\r\n\r\n{/dede:arclist}";
         QCOMPARE(form().text("显示结果"), expected);
-        QCOMPARE(m_platform->clipboard(), expected);
+        QCOMPARE(platform().clipboard(), expected);
         form().click("生成首页");
         std::string button = expected;
         button.replace(button.find("flag='c'"), 8, "flag ='c'");
@@ -73,13 +71,13 @@ private slots:
                              "href='[field:typeurl/]'>[field:typename/]</a> \r\n\r\n{/dede:channel}"));
         form().click("系统标签");
         form().setText("系统标签输出", "kept");
-        const size_t clips = m_platform->clipboardHistory.size();
+        const size_t clips = platform().clipboardHistory.size();
         form().click("指定栏目名及连接");
-        QCOMPARE(m_platform->messages.size(), size_t(1));
-        QCOMPARE(m_platform->messages[0].text, std::string("请输入要调用的栏目ID"));
+        QCOMPARE(platform().messages.size(), size_t(1));
+        QCOMPARE(platform().messages[0].text, std::string("请输入要调用的栏目ID"));
         QVERIFY(form().hasFocus("栏目条用id"));
         QCOMPARE(form().text("系统标签输出"), std::string("kept"));
-        QCOMPARE(m_platform->clipboardHistory.size(), clips);
+        QCOMPARE(platform().clipboardHistory.size(), clips);
         QVERIFY(form().checked("指定栏目名及连接"));
         type("栏目条用id", "5");
         QCOMPARE(form().text("系统标签输出"), std::string("kept"));  // typing there runs nothing
@@ -106,16 +104,16 @@ private slots:
         form().selectItem("常用sql", 8);
         const std::string item8 = form().text("其他标签输出");
         QVERIFY(item8.size() > 3 && item8.substr(item8.size() - 40).find("title='';") != std::string::npos);
-        const size_t clips = m_platform->clipboardHistory.size();
+        const size_t clips = platform().clipboardHistory.size();
         form().selectItem("常用sql", 0);  // the prompt item does nothing
         QCOMPARE(form().text("其他标签输出"), item8);
-        QCOMPARE(m_platform->clipboardHistory.size(), clips);
+        QCOMPARE(platform().clipboardHistory.size(), clips);
 
         form().setText("幻灯片宽", "");
         QVERIFY(form().text("其他标签输出").find("var swf_width=280;") != std::string::npos);
 
         type("更改内容", "a");
-        QCOMPARE(m_platform->messages.back().text, std::string("请先选择要替换的类型后再生成!"));
+        QCOMPARE(platform().messages.back().text, std::string("请先选择要替换的类型后再生成!"));
         QVERIFY(form().hasFocus("选择替换类型"));
         form().selectItem("选择替换类型", 2);
         form().setText("更改内容", "论坛");

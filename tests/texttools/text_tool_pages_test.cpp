@@ -13,11 +13,11 @@
 #include <fstream>
 
 #include "support/files.h"
+#include "support/tool_page_host.h"
 #include "text/codec.h"
 #include "text/ini_file.h"
 #include "texttools/password.h"
 #include "texttools/transcode.h"
-#include "ui/recording_platform.h"
 
 using namespace tavrin;
 namespace fs = std::filesystem;
@@ -36,11 +36,10 @@ class TextToolPagesTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QWidget> m_host;
-    std::unique_ptr<ui::WidgetForm> m_form;
-    std::unique_ptr<ui::RecordingPlatform> m_platform;
     std::unique_ptr<QTemporaryDir> m_dir;
-    ui::WidgetForm& form() { return *m_form; }
+    std::unique_ptr<testsupport::ToolPageHost> m_host;
+    ui::WidgetForm& form() { return m_host->form(); }
+    ui::RecordingPlatform& platform() { return m_host->platform(); }
     fs::path dir() const { return m_dir->path().toStdString(); }
 
     // Drops the files on `target` as the desktop would, then lets the deferred handler run.
@@ -60,12 +59,8 @@ private:
 
     // Builds the pages as a start of the program with its folder at dir() does.
     void start() {
-        m_host = std::make_unique<QWidget>();
-        m_host->setObjectName("host");
-        m_form = std::make_unique<ui::WidgetForm>(m_host.get());
-        m_form->build(ui::toolTabsLayout("", 4, 4, 778, 389));
-        m_platform = std::make_unique<ui::RecordingPlatform>();
-        ui::ToolPageContext ctx{*m_form, *m_platform, dir()};
+        m_host = std::make_unique<testsupport::ToolPageHost>(dir());
+        ui::ToolPageContext ctx = m_host->context();
         texttools::setUpTextToolPages(ctx);
     }
 
@@ -74,10 +69,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         start();
     }
-    void cleanup() {
-        m_form.reset();
-        m_host.reset();
-    }
+    void cleanup() { m_host.reset(); }
 
     void conversionButtonsConvertOnEveryClickWithoutTheClipboard() {
         QCOMPARE(form().text("转换前文本"), std::string("这里输入要转换的文本"));
@@ -97,8 +89,8 @@ private slots:
         form().setText("转换前文本", "");
         form().click("繁体到简体");
         QCOMPARE(form().text("转换后文本"), std::string());
-        QVERIFY(m_platform->clipboardHistory.empty());
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(platform().clipboardHistory.empty());
+        QVERIFY(platform().messages.empty());
     }
 
     void wordOptionConvertsWordsFirstAndIsKeptAcrossStarts() {
@@ -118,7 +110,7 @@ private slots:
         QVERIFY(form().checked("按词语转换"));
         form().click("按词语转换");
         QVERIFY(text::IniFile::load(dir() / "dat" / "config.ini").value("文本转换", "按词语转换") == "0");
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(platform().messages.empty());
     }
 
     void droppedFilesAreTranscodedEachThroughItsOwnSaveDialog() {
@@ -127,19 +119,19 @@ private slots:
         writeFile(a, *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
         writeFile(b, *text::utf8ToGb18030("第二个"));
         form().click("gbktoutf");
-        m_platform->saveFileAnswers = {outA, {}};  // the second dialog is cancelled
+        platform().saveFileAnswers = {outA, {}};  // the second dialog is cancelled
 
         // Dropped on the edit box inside the panel: the panel takes it, the box stays as it was.
         const std::string before = form().text("转换前文本");
         QVERIFY(dropFiles(form().as<QPlainTextEdit>("转换前文本")->viewport(), {a, b}));
         QCOMPARE(readFile(outA), std::string("<meta charset=\"utf-8\">繁體 喆"));
         QCOMPARE(form().text("转换前文本"), before);
-        QVERIFY(m_platform->saveFileAnswers.empty());  // both dialogs were shown
+        QVERIFY(platform().saveFileAnswers.empty());  // both dialogs were shown
         QCOMPARE(std::distance(fs::directory_iterator(outA.parent_path()), fs::directory_iterator()), 1);
-        QVERIFY(m_platform->messages.empty());  // no message reports success
+        QVERIFY(platform().messages.empty());  // no message reports success
 
         form().click("utftogbk");
-        m_platform->saveFileAnswers = {dir() / "out" / "c.html"};
+        platform().saveFileAnswers = {dir() / "out" / "c.html"};
         QVERIFY(dropFiles(form().widget("no22"), {outA}));
         QCOMPARE(readFile(dir() / "out" / "c.html"), *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
     }
@@ -148,11 +140,11 @@ private slots:
         const fs::path bad = dir() / "bad.txt", out = dir() / "out.txt";
         writeFile(bad, "abc\xFF");
         writeFile(out, "keep");
-        m_platform->saveFileAnswers = {out};
+        platform().saveFileAnswers = {out};
         QVERIFY(dropFiles(form().widget("xx1"), {bad}));
-        QCOMPARE(m_platform->messages.size(), size_t(1));
-        QVERIFY(m_platform->messages[0].text.find("3") != std::string::npos);
-        QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));  // no dialog was opened
+        QCOMPARE(platform().messages.size(), size_t(1));
+        QVERIFY(platform().messages[0].text.find("3") != std::string::npos);
+        QCOMPARE(platform().saveFileAnswers.size(), size_t(1));  // no dialog was opened
         QCOMPARE(readFile(out), std::string("keep"));
 
         // GBK to UTF-8 of a file that is UTF-8 already would garble it.
@@ -160,16 +152,16 @@ private slots:
         writeFile(utf8, "繁體");
         form().click("gbktoutf");
         QVERIFY(dropFiles(form().widget("xx1"), {utf8}));
-        QCOMPARE(m_platform->messages.back().text, std::string("utf8.txt：文件已是 UTF-8 编码"));
-        QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));
+        QCOMPARE(platform().messages.back().text, std::string("utf8.txt：文件已是 UTF-8 编码"));
+        QCOMPARE(platform().saveFileAnswers.size(), size_t(1));
         form().click("utftogbk");
 
         auto* radio = form().as<QRadioButton>("utftogbk");
         radio->setAutoExclusive(false);
         radio->setChecked(false);
         QVERIFY(dropFiles(form().widget("no22"), {out}));
-        QCOMPARE(m_platform->messages.back().text, std::string("请选择转码类型后再操作"));
-        QCOMPARE(m_platform->saveFileAnswers.size(), size_t(1));
+        QCOMPARE(platform().messages.back().text, std::string("请选择转码类型后再操作"));
+        QCOMPARE(platform().saveFileAnswers.size(), size_t(1));
     }
 
     void passwordsFollowStrengthAndLengthIntoTheBoxAndClipboard() {
@@ -181,7 +173,7 @@ private slots:
         std::string shown = form().text("随机密码显示");
         QCOMPARE(shown.size(), size_t(8));
         QVERIFY(allIn(shown, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        QCOMPARE(m_platform->clipboard(), shown);
+        QCOMPARE(platform().clipboard(), shown);
         QCOMPARE(form().text("密码强度评估"), std::string("熵：46.6 位（中）"));
 
         form().selectItem("随机密码强度", 0);
@@ -193,7 +185,7 @@ private slots:
 
         form().setText("随机密码长度", "");
         QCOMPARE(form().text("随机密码显示"), std::string());
-        QCOMPARE(m_platform->clipboard(), std::string());
+        QCOMPARE(platform().clipboard(), std::string());
 
         form().setText("随机密码长度", "99999");  // capped, and the field says so
         QCOMPARE(form().text("随机密码长度"), std::string("1024"));
@@ -212,14 +204,14 @@ private slots:
         QVERIFY(form().checked("本地伪原创"));
         form().click("停止克隆");
         form().click("编辑词库");
-        QVERIFY(m_platform->messages.empty());
+        QVERIFY(platform().messages.empty());
         form().click("克隆");
         form().click("生成伪原创");
-        QCOMPARE(m_platform->messages.size(), size_t(2));
-        QCOMPARE(m_platform->messages[0].text,
+        QCOMPARE(platform().messages.size(), size_t(2));
+        QCOMPARE(platform().messages[0].text,
                  std::string("一点都不好玩，没人赞助！要这个功能有何用？删掉吧！"));
-        QCOMPARE(m_platform->messages[1].text, std::string("无人问津，删除，以减小体积……"));
-        QCOMPARE(m_platform->messages[1].title, std::string());
+        QCOMPARE(platform().messages[1].text, std::string("无人问津，删除，以减小体积……"));
+        QCOMPARE(platform().messages[1].title, std::string());
     }
 };
 

@@ -254,7 +254,7 @@ TEST_F(TagLibraryTest, TheProgramOpensTheClientLibrariesWhenFirstNeeded) {
     fs::copy_file(TAVRIN_CLI, exe);
     const std::string noBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_folder / "no-bus").string();
     std::vector<std::string> library = {"tags"};
-    for (const std::string& a : serverArgs()) library.push_back(a);
+    for (const std::string& a : serverArgs("opened_")) library.push_back(a);
 
     Run r = program(exe, library, {noBus}, kPassword + "\n");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -21,14 +21,24 @@ ImageButton::ImageButton(QAbstractButton* button) : QObject(button), m_button(bu
     button->installEventFilter(this);
 }
 
-void ImageButton::setPictures(std::array<QPixmap, 4> pictures) {
-    m_pictures = std::move(pictures);
+void ImageButton::setPictures(std::array<std::string, 4> pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) m_pictures[i] = {std::move(pictures[i]), {}, false};
     m_button->update();
 }
 
+const QPixmap& ImageButton::decoded(DrawState state) const {
+    Picture& picture = m_pictures[static_cast<std::size_t>(state)];
+    if (!picture.done) {
+        picture.decoded = decodePicture(picture.bytes);
+        picture.done = true;
+        picture.bytes = {};
+    }
+    return picture.decoded;
+}
+
 const QPixmap& ImageButton::pictureFor(DrawState state) const {
-    const QPixmap& own = m_pictures[static_cast<int>(state)];
-    return own.isNull() ? m_pictures[0] : own;
+    const QPixmap& own = decoded(state);
+    return own.isNull() ? decoded(DrawState::Normal) : own;
 }
 
 void ImageButton::setState(DrawState state) {
@@ -118,8 +128,7 @@ ImageButton* setButtonImages(QAbstractButton* button, const std::string& normal,
     if (!button) return nullptr;
     ImageButton* image = imageButtonOf(button);
     if (!image) image = new ImageButton(button);
-    image->setPictures(
-        {decodePicture(normal), decodePicture(hot), decodePicture(pressed), decodePicture(disabled)});
+    image->setPictures({normal, hot, pressed, disabled});
     return image;
 }
 

@@ -21,7 +21,9 @@ class ImageButton : public QObject {
 public:
     explicit ImageButton(QAbstractButton* button);
 
-    void setPictures(std::array<QPixmap, 4> pictures);
+    // Picture file bytes per state, decoded when the state is first drawn: most buttons are never hovered
+    // or pressed, and the start draws only the normal pictures.
+    void setPictures(std::array<std::string, 4> pictures);
     DrawState state() const { return m_state; }
     // The picture drawn in `state`: its own, else the normal one (may be null: nothing is drawn).
     const QPixmap& pictureFor(DrawState state) const;
@@ -32,8 +34,15 @@ protected:
 private:
     void setState(DrawState state);
 
+    struct Picture {
+        std::string bytes;
+        QPixmap decoded;
+        bool done = false;
+    };
+    const QPixmap& decoded(DrawState state) const;
+
     QAbstractButton* m_button;
-    std::array<QPixmap, 4> m_pictures;
+    mutable std::array<Picture, 4> m_pictures;
     DrawState m_state = DrawState::Normal;
 };
 

@@ -264,6 +264,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildFrame() {
     ui::WidgetForm& f = *m_form;
+    // Set before the controls exist, so that each is styled once as it comes instead of all again after.
+    setStyleSheet(QString::fromUtf8(kStyleSheet));
     f.build(frameLayout());
 
     // The strips lie above the page host where they overlap it.
@@ -294,7 +296,6 @@ void MainWindow::buildFrame() {
     m_top = f.widget("top");
     // The window has no system frame: the top strip drags it.
     ui::dragWindowBy(m_top);
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
     QPalette link = f.widget("跳转地址")->palette();
     link.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
     f.widget("跳转地址")->setPalette(link);

@@ -9,11 +9,6 @@ namespace tavrin::customtags::detail {
 
 ConnectionObject::~ConnectionObject() = default;
 
-bool ConnectionObject::fail(std::string text) {
-    m_error = std::move(text);
-    return false;
-}
-
 bool ConnectionObject::requireOpen() {
     return m_db || fail(kClosedObject);
 }
@@ -144,40 +139,28 @@ bool ConnectionObject::runPlain(const std::string& sql) {
 }
 
 int ConnectionObject::cursorLocation() {
-    clearError();
-    return m_cursorLocation;
+    return property(m_cursorLocation);
 }
 
 bool ConnectionObject::setCursorLocation(int location) {
-    clearError();
-    if (location != kUseServer && location != kUseClient)
-        return fail("游标位置只能是 2（服务器端）或 3（客户端）");
-    m_cursorLocation = location;
-    return true;
+    return setProperty(m_cursorLocation, location, location == kUseServer || location == kUseClient,
+                       "游标位置只能是 2（服务器端）或 3（客户端）");
 }
 
 int ConnectionObject::mode() {
-    clearError();
-    return m_mode;
+    return property(m_mode);
 }
 
 bool ConnectionObject::setMode(int mode) {
-    clearError();
-    if (m_db) return fail("连接打开时不能改变访问模式");
-    m_mode = mode;
-    return true;
+    return setProperty(m_mode, mode, !m_db, "连接打开时不能改变访问模式");
 }
 
 int ConnectionObject::connectionTimeout() {
-    clearError();
-    return m_timeoutSeconds;
+    return property(m_timeoutSeconds);
 }
 
 bool ConnectionObject::setConnectionTimeout(int seconds) {
-    clearError();
-    if (seconds < 0) return fail("连接超时不能小于0");
-    m_timeoutSeconds = seconds;
-    return true;
+    return setProperty(m_timeoutSeconds, seconds, seconds >= 0, "连接超时不能小于0");
 }
 
 int ConnectionObject::beginTrans() {
@@ -213,8 +196,7 @@ bool ConnectionObject::rollbackTrans() {
 }
 
 std::string ConnectionObject::provider() {
-    clearError();
-    return m_provider;
+    return property(m_provider);
 }
 
 std::string ConnectionObject::version() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "customtags/db_backend.h"
+#include "customtags/db_call_error.h"
 #include "customtags/db_engine.h"
 #include "customtags/db_value.h"
 
@@ -19,14 +20,12 @@ class RecordsetObject;
 struct ConnectionString;
 
 // Always made with std::make_shared: result sets keep their connection alive.
-class ConnectionObject : public std::enable_shared_from_this<ConnectionObject> {
+class ConnectionObject : public CallError, public std::enable_shared_from_this<ConnectionObject> {
 public:
     ConnectionObject() = default;
     ConnectionObject(const ConnectionObject&) = delete;
     ConnectionObject& operator=(const ConnectionObject&) = delete;
     ~ConnectionObject();
-
-    const std::string& error() const { return m_error; }
 
     void setConnectionString(std::string text);
     bool open();  // with the connection string set before
@@ -60,8 +59,6 @@ public:
     sqlite3* db() const { return m_db ? m_db->sqliteHandle() : nullptr; }
     // The engine's result code of the last open that failed (0 after one that worked, or on a server).
     int openFailureCode() const { return m_openFailureCode; }
-    bool fail(std::string text);
-    void clearError() { m_error.clear(); }
 
 private:
     bool requireOpen();
@@ -78,7 +75,6 @@ private:
     int m_timeoutSeconds = kDefaultConnectionTimeoutSeconds;
     int m_transLevel = 0;
     int m_openFailureCode = 0;
-    std::string m_error;
 };
 
 }  // namespace tavrin::customtags::detail

@@ -16,11 +16,6 @@ constexpr const char* kNotUpdatable = "记录集不能更新：它的行不是�
 
 }  // namespace
 
-bool RecordsetObject::fail(std::string text) {
-    m_error = std::move(text);
-    return false;
-}
-
 bool RecordsetObject::requireOpen() {
     return m_open || fail(kClosedObject);
 }
@@ -421,15 +416,11 @@ int RecordsetObject::pageCount() {
 }
 
 int RecordsetObject::pageSize() {
-    clearError();
-    return m_pageSize;
+    return property(m_pageSize);
 }
 
 bool RecordsetObject::setPageSize(int size) {
-    clearError();
-    if (size < 1) return fail("每页的记录数必须大于0");
-    m_pageSize = size;
-    return true;
+    return setProperty(m_pageSize, size, size >= 1, "每页的记录数必须大于0");
 }
 
 int RecordsetObject::absolutePage() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "customtags/db_backend.h"
+#include "customtags/db_call_error.h"
 #include "customtags/db_connection_object.h"
 #include "customtags/db_criteria.h"
 #include "customtags/db_engine.h"
@@ -18,10 +19,8 @@
 
 namespace tavrin::customtags::detail {
 
-class RecordsetObject {
+class RecordsetObject : public CallError {
 public:
-    const std::string& error() const { return m_error; }
-
     // `params` are bound to the statement's "?" marks in order.
     bool open(const std::string& statement, const std::shared_ptr<ConnectionObject>& connection,
               const std::vector<Variant>& params = {});
@@ -63,9 +62,6 @@ public:
     bool saveXml(const std::string& path);
     bool saveAdtg(const std::string& path);
 
-    bool fail(std::string text);
-    void clearError() { m_error.clear(); }
-
 private:
     bool requireOpen();
     // The start of a call that moves or changes rows: forgets the last error, needs the rows open and
@@ -97,7 +93,6 @@ private:
     int m_editMode = kEditNone;
     std::vector<Variant> m_edit;
     std::vector<bool> m_dirty;
-    std::string m_error;
 };
 
 }  // namespace tavrin::customtags::detail

@@ -71,7 +71,7 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver
     }
     const LookupReply reply = sendLookup(lookupClient(), *request);
     if (reply.status == 0) {
-        return command.fail(request->url + " 没有回复");
+        return command.fail(request->url + " 没有回复" + (reply.failure.empty() ? "" : "：" + reply.failure));
     }
     ctx.out << reply.text;
     if (reply.status >= 400) {

@@ -11,10 +11,12 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/verbs.h"
+#include "update/crypto_calls.h"
 #include "update/envelope.h"
 #include "update/update_info.h"
 
@@ -177,11 +179,15 @@ int runReleaseVerb(const CliArgs& args, CliContext& ctx) {
     Command command(ctx, "tavrin-cli release", kHelp);
     if (args.empty()) return command.usage();
     if (args[0] == "-h" || args[0] == "--help") return command.help();
-    const CliArgs rest(args.begin() + 1, args.end());
-    if (args[0] == "keygen") return keygen(rest, ctx);
-    if (args[0] == "sign") return sign(rest, ctx);
-    if (args[0] == "reply") return reply(rest, ctx);
-    if (args[0] == "decode") return decode(rest, ctx);
+    using SubCommand = int (*)(const CliArgs&, CliContext&);
+    const std::pair<const char*, SubCommand> subCommands[] = {
+        {"keygen", keygen}, {"sign", sign}, {"reply", reply}, {"decode", decode}};
+    for (const auto& [name, run] : subCommands) {
+        if (args[0] != name) continue;
+        // Each of them signs, hashes or envelopes.
+        if (std::string why; !cryptoCalls(&why)) return command.fail(why);
+        return run(CliArgs(args.begin() + 1, args.end()), ctx);
+    }
     return command.usage("没有这个子命令 \"" + args[0] + "\"");
 }
 

@@ -1,11 +1,10 @@
 #include "texttools/password.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
+
+#include "text/random_bytes.h"
 
 namespace tavrin::texttools {
 
@@ -53,9 +52,7 @@ std::vector<std::string_view> strengthAlphabets(int strength) {
 }
 
 RandomBytes systemRandomBytes() {
-    return [](unsigned char* buffer, std::size_t size) {
-        return size <= INT_MAX && RAND_bytes(buffer, static_cast<int>(size)) == 1;
-    };
+    return [](unsigned char* buffer, std::size_t size) { return text::systemRandom(buffer, size); };
 }
 
 std::optional<unsigned> UniformDraw::below(unsigned n) {

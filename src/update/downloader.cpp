@@ -1,12 +1,11 @@
 #include "update/downloader.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "text/system_error.h"
+#include "web/curl_calls.h"
 
 namespace tavrin::update {
 
@@ -15,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The reasons a user meets, in the window's language; libcurl's own text for the rare rest.
-std::string transferErrorText(CURLcode code) {
+std::string transferErrorText(const web::CurlCalls& curl, CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
             return "找不到服务器（域名无法解析）";
@@ -39,7 +38,7 @@ std::string transferErrorText(CURLcode code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
             return "不支持的地址协议";
         default:
-            return curl_easy_strerror(code);
+            return curl.easy_strerror(code);
     }
 }
 
@@ -115,27 +114,32 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         bool totalSeen = false;
     } progress{this, &onTotal, std::chrono::steady_clock::now()};
 
-    CURL* curl = curl_easy_init();
-    if (!transfer.file || !curl) {
+    std::string missing;
+    const web::CurlCalls* calls = web::curlCalls(&missing);
+    CURL* curl = calls ? calls->easy_init() : nullptr;
+    if (!calls) {
+        result.error = "下载失败:" + missing;
+    } else if (!transfer.file || !curl) {
         result.error = "无法创建下载文件 " + part.filename().string();
     } else {
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+        const auto setopt = calls->easy_setopt;
+        setopt(curl, CURLOPT_URL, url.c_str());
+        setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        setopt(curl, CURLOPT_FAILONERROR, 1L);
+        setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        setopt(curl, CURLOPT_PROXY, "");
+        setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
         // A stalled transfer (under 1 byte/s for 30 s) ends as a failure instead of hanging.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
-        if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(
+        setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+        if (!userAgent.empty()) setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+        setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        setopt(
             curl, CURLOPT_XFERINFOFUNCTION,
             +[](void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) -> int {
                 auto* p = static_cast<Progress*>(user);
@@ -151,13 +155,13 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
                 }
                 return p->self->m_cancel.load() ? 1 : 0;
             });
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-        const CURLcode code = curl_easy_perform(curl);
+        setopt(curl, CURLOPT_XFERINFODATA, &progress);
+        const CURLcode code = calls->easy_perform(curl);
 
         const bool closed = std::fclose(transfer.file) == 0;
         transfer.file = nullptr;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        calls->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (m_cancel.load()) {
             result.error = "下载已取消。";
         } else if (transfer.tooLong) {
@@ -165,7 +169,7 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         } else if (transfer.writeFailed || !closed) {
             result.error = "写入下载文件失败(磁盘已满或无权限)。";
         } else if (code != CURLE_OK) {
-            result.error = "下载失败:" + transferErrorText(code) +
+            result.error = "下载失败:" + transferErrorText(*calls, code) +
                            (status > 0 ? " (HTTP " + std::to_string(status) + ")" : std::string());
         } else {
             std::error_code ec;
@@ -178,7 +182,7 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         }
     }
     if (transfer.file) std::fclose(transfer.file);
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) calls->easy_cleanup(curl);
     if (!result.ok) {
         std::error_code ec;
         fs::remove(part, ec);

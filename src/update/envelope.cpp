@@ -1,11 +1,12 @@
 #include "update/envelope.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "text/random_bytes.h"
+#include "update/crypto_calls.h"
 
 namespace tavrin::update {
 
@@ -68,9 +69,11 @@ std::uint32_t crc32Of(std::string_view bytes) {
 }
 
 std::string md5HexUpper(std::string_view bytes) {
+    const CryptoCalls* crypto = cryptoCalls();
+    if (!crypto) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    if (crypto->digest(bytes.data(), bytes.size(), digest, &length, crypto->md5(), nullptr) != 1) return {};
     return bytesToHex(std::string_view(reinterpret_cast<const char*>(digest), length), true);
 }
 
@@ -121,7 +124,9 @@ std::string decodeEnvelope(std::string_view reply, std::string_view key) {
     const std::size_t n = payload.size();
     if (start > 0 && static_cast<std::size_t>(start) > n) return {};
 
-    const auto partners = swapPartners(permutationKey(salt, mask, key), start, n);
+    const std::string permutation = permutationKey(salt, mask, key);
+    if (permutation.empty()) return {};  // no MD5 without libcrypto
+    const auto partners = swapPartners(permutation, start, n);
     for (std::size_t i = 1; i <= n; ++i)
         if (partners[i] != 0) std::swap(payload[i - 1], payload[partners[i] - 1]);
 
@@ -137,7 +142,9 @@ std::string encodeEnvelope(std::string_view plain, std::string_view key, const E
     const std::size_t n = payload.size();
     const std::string salt =
         params.salt.substr(0, 3) + std::string(3 - std::min<std::size_t>(3, params.salt.size()), '\0');
-    const auto partners = swapPartners(permutationKey(salt, params.mask, key), params.startIndex, n);
+    const std::string permutation = permutationKey(salt, params.mask, key);
+    if (permutation.empty()) return {};
+    const auto partners = swapPartners(permutation, params.startIndex, n);
     // The decoder swaps i = 1..n in order; undo that by swapping backwards.
     for (std::size_t i = n; i >= 1; --i)
         if (partners[i] != 0) std::swap(payload[i - 1], payload[partners[i] - 1]);
@@ -152,7 +159,8 @@ std::string encodeEnvelope(std::string_view plain, std::string_view key, const E
 
 std::string encodeEnvelope(std::string_view plain, std::string_view key) {
     unsigned char random[6] = {};
-    RAND_bytes(random, sizeof random);
+    // Mask, salt and start only vary the text; any bytes make a valid envelope.
+    text::systemRandom(random, sizeof random);
     EnvelopeParams params;
     params.mask = random[0];
     params.salt.assign(reinterpret_cast<const char*>(random + 1), 3);

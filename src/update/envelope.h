@@ -15,7 +15,8 @@ inline constexpr int kPermutationOffset = 3;
 
 // The standard CRC-32 (as zlib and zip compute it).
 std::uint32_t crc32Of(std::string_view bytes);
-// MD5 of the bytes as 32 upper-case hexadecimal characters.
+// MD5 of the bytes as 32 upper-case hexadecimal characters; empty when libcrypto cannot be loaded, and
+// then the envelope calls below give empty texts too.
 std::string md5HexUpper(std::string_view bytes);
 // The envelope key for a key secret: its MD5 in upper-case hex.
 std::string envelopeKey(std::string_view secret);

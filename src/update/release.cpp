@@ -1,11 +1,11 @@
 #include "update/release.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
+#include <cstring>
 #include <fstream>
 #include <memory>
 
+#include "text/random_bytes.h"
+#include "update/crypto_calls.h"
 #include "update/envelope.h"
 #include "update/install.h"
 
@@ -16,11 +16,12 @@ namespace {
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kSignatureBytes = 64;
 
+// Only made once libcrypto is loaded, so the table is there when they run.
 struct KeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    void operator()(EVP_PKEY* k) const { cryptoCalls()->pkey_free(k); }
 };
 struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    void operator()(EVP_MD_CTX* c) const { cryptoCalls()->md_ctx_free(c); }
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
@@ -31,23 +32,26 @@ std::optional<std::string> rawBytes(std::string_view hex, std::size_t size) {
 }
 
 Key privateKey(std::string_view hex) {
+    const CryptoCalls* crypto = cryptoCalls();
     const auto seed = rawBytes(hex, kKeyBytes);
-    if (!seed) return nullptr;
-    return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                            reinterpret_cast<const unsigned char*>(seed->data()), kKeyBytes));
+    if (!crypto || !seed) return nullptr;
+    return Key(crypto->pkey_new_raw_private_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(seed->data()), kKeyBytes));
 }
 
 Key publicKey(std::string_view hex) {
+    const CryptoCalls* crypto = cryptoCalls();
     const auto raw = rawBytes(hex, kKeyBytes);
-    if (!raw) return nullptr;
-    return Key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                           reinterpret_cast<const unsigned char*>(raw->data()), kKeyBytes));
+    if (!crypto || !raw) return nullptr;
+    return Key(crypto->pkey_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw->data()), kKeyBytes));
 }
 
 std::optional<std::string> rawPublicOf(EVP_PKEY* key) {
     unsigned char raw[kKeyBytes];
     std::size_t size = sizeof raw;
-    if (EVP_PKEY_get_raw_public_key(key, raw, &size) != 1 || size != kKeyBytes) return std::nullopt;
+    if (cryptoCalls()->pkey_get_raw_public_key(key, raw, &size) != 1 || size != kKeyBytes)
+        return std::nullopt;
     return bytesToHex(std::string_view(reinterpret_cast<const char*>(raw), size), false);
 }
 
@@ -62,11 +66,11 @@ bool isDecimal(std::string_view s) {
 
 std::optional<KeyPair> generateKeyPair() {
     unsigned char seed[kKeyBytes];
-    if (RAND_bytes(seed, sizeof seed) != 1) return std::nullopt;
+    if (!cryptoCalls() || !text::systemRandom(seed, sizeof seed)) return std::nullopt;
     KeyPair pair;
     pair.privateKeyHex =
         bytesToHex(std::string_view(reinterpret_cast<const char*>(seed), sizeof seed), false);
-    OPENSSL_cleanse(seed, sizeof seed);
+    explicit_bzero(seed, sizeof seed);
     auto pub = publicKeyOf(pair.privateKeyHex);
     if (!pub) return std::nullopt;
     pair.publicKeyHex = *pub;
@@ -97,13 +101,15 @@ std::string releaseSignedText(const UpdateInfo& info) {
 
 std::optional<std::string> signText(std::string_view privateKeyHex, std::string_view text) {
     const Key key = privateKey(privateKeyHex);
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx) return std::nullopt;
+    if (!key) return std::nullopt;
+    const CryptoCalls& crypto = *cryptoCalls();
+    MdCtx ctx(crypto.md_ctx_new());
+    if (!ctx) return std::nullopt;
     unsigned char signature[kSignatureBytes];
     std::size_t size = sizeof signature;
-    if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(text.data()),
-                       text.size()) != 1)
+    if (crypto.digest_sign_init(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+        crypto.digest_sign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(text.data()),
+                           text.size()) != 1)
         return std::nullopt;
     return bytesToHex(std::string_view(reinterpret_cast<const char*>(signature), size), false);
 }
@@ -111,27 +117,31 @@ std::optional<std::string> signText(std::string_view privateKeyHex, std::string_
 bool verifyText(std::string_view publicKeyHex, std::string_view text, std::string_view signatureHex) {
     const Key key = publicKey(publicKeyHex);
     const auto signature = rawBytes(signatureHex, kSignatureBytes);
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !signature || !ctx) return false;
-    return EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()),
-                            signature->size(), reinterpret_cast<const unsigned char*>(text.data()),
-                            text.size()) == 1;
+    if (!key || !signature) return false;
+    const CryptoCalls& crypto = *cryptoCalls();
+    MdCtx ctx(crypto.md_ctx_new());
+    if (!ctx) return false;
+    return crypto.digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+           crypto.digest_verify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()),
+                                signature->size(), reinterpret_cast<const unsigned char*>(text.data()),
+                                text.size()) == 1;
 }
 
 std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {
+    const CryptoCalls* crypto = cryptoCalls();
+    if (!crypto) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    MdCtx ctx(crypto->md_ctx_new());
+    if (!in || !ctx || crypto->digest_init_ex(ctx.get(), crypto->sha256(), nullptr) != 1) return std::nullopt;
     char buffer[64 * 1024];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(in.gcount()));
+        crypto->digest_update(ctx.get(), buffer, static_cast<std::size_t>(in.gcount()));
         if (in.eof()) break;
     }
     if (in.bad()) return std::nullopt;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &size);
+    crypto->digest_final_ex(ctx.get(), digest, &size);
     return bytesToHex(std::string_view(reinterpret_cast<const char*>(digest), size), false);
 }
 
@@ -158,6 +168,7 @@ ReleaseCheck checkReleaseFields(const UpdateInfo& info, std::string_view publicK
     if (info.sha256.size() != 64 || !promisedLength(info) || info.signature.empty())
         return ReleaseCheck::NoReleaseFields;
     if (publicKeyHex.empty()) return ReleaseCheck::NoPublicKey;
+    if (!cryptoCalls()) return ReleaseCheck::CannotVerify;
     if (!verifyText(publicKeyHex, releaseSignedText(info), info.signature)) {
         // Earlier releases signed version, hash and length only; say so rather than call it forged.
         const std::string oldForm = info.latestVersion + "\n" + info.sha256 + "\n" + info.length;
@@ -196,6 +207,11 @@ std::string releaseCheckText(ReleaseCheck check) {
             return "本程序没有配置发布公钥,无法验证更新文件的签名,为安全起见不能安装此更新。";
         case ReleaseCheck::BadSignature:
             return "更新信息的签名无效:它不是用发布密钥签署的,更新文件未被安装。";
+        case ReleaseCheck::CannotVerify: {
+            std::string why;
+            cryptoCalls(&why);
+            return "无法验证更新文件的签名(" + why + "),为安全起见不能安装此更新。";
+        }
         case ReleaseCheck::OldSignature:
             return "更新信息是按旧方式签名的(签名未包含下载文件名),发布者须用新版发布工具重新签署此版本,"
                    "更新文件未被安装。";

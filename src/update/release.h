@@ -51,6 +51,7 @@ enum class ReleaseCheck {
     Verified,
     NoReleaseFields,  // the reply carries no hash, length or signature
     NoPublicKey,      // the program knows no release public key
+    CannotVerify,     // the library that checks signatures cannot be loaded
     BadSignature,     // the signature does not cover these fields with the release key
     OldSignature,     // signed without the file name, the way earlier releases were
     OlderVersion,     // the release is older than the running program

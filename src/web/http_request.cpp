@@ -1,27 +1,21 @@
 #include "web/http_request.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
 #include "text/trim.h"
 #include "web/cookies.h"
+#include "web/curl_calls.h"
 
 namespace tavrin::web {
 
 namespace {
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
+// Only made once libcurl is loaded, so the table is there when they run.
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { curlCalls()->easy_cleanup(c); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curlCalls()->slist_free_all(l); }
 };
 
 struct BodySink {
@@ -66,11 +60,12 @@ bool sendable(std::string_view name, std::string_view value) {
     return true;
 }
 
-void appendHeaderLine(curl_slist*& list, std::string_view name, std::string_view value) {
+void appendHeaderLine(const CurlCalls& curl, curl_slist*& list, std::string_view name,
+                      std::string_view value) {
     // libcurl reads "Name:" as "remove the header"; "Name;" sends it with an empty value.
     const std::string line =
         value.empty() ? std::string(name) + ";" : std::string(name) + ": " + std::string(value);
-    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    if (curl_slist* grown = curl.slist_append(list, line.c_str())) list = grown;
 }
 
 }  // namespace
@@ -116,82 +111,93 @@ std::string HttpClient::completeHeaders(std::string_view headers, std::string_vi
 }
 
 std::string HttpClient::request(HttpExchange& x) const {
-    initCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    x.failure.clear();
+    std::string why;
+    const CurlCalls* curl = curlCalls(&why);
+    if (!curl) {
+        x.status = 0;
+        x.returnedHeaders.clear();
+        x.returnedCookies.clear();
+        x.failure = why;
+        return {};
+    }
+    const auto setopt = curl->easy_setopt;
+    std::unique_ptr<CURL, CurlDeleter> handle(curl->easy_init());
     if (!handle) return {};
     CURL* c = handle.get();
 
     const HttpMethod method =
         x.method == HttpMethod::Post || x.method == HttpMethod::Head ? x.method : HttpMethod::Get;
 
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_URL, x.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    setopt(c, CURLOPT_NOSIGNAL, 1L);
+    setopt(c, CURLOPT_URL, x.url.c_str());
+    setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
 
     if (const auto t = phaseTimeoutSeconds(x.timeoutSeconds)) {
         // Resolve and connect share libcurl's connect time-out; sending and receiving end when no byte has
         // moved for t seconds, so a slow but steady transfer is not cut off.
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, *t);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, *t);
+        setopt(c, CURLOPT_CONNECTTIMEOUT, *t);
+        setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        setopt(c, CURLOPT_LOW_SPEED_TIME, *t);
     }
 
     // An empty proxy also keeps libcurl from taking one from the environment.
-    curl_easy_setopt(c, CURLOPT_PROXY, x.proxy.c_str());
+    setopt(c, CURLOPT_PROXY, x.proxy.c_str());
     if (!x.proxy.empty() && !x.proxyUser.empty()) {
         if (x.credentialTarget == 0) {
-            curl_easy_setopt(c, CURLOPT_USERNAME, x.proxyUser.c_str());
-            curl_easy_setopt(c, CURLOPT_PASSWORD, x.proxyPassword.c_str());
-            curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+            setopt(c, CURLOPT_USERNAME, x.proxyUser.c_str());
+            setopt(c, CURLOPT_PASSWORD, x.proxyPassword.c_str());
+            setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         } else {
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, x.proxyUser.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, x.proxyPassword.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+            setopt(c, CURLOPT_PROXYUSERNAME, x.proxyUser.c_str());
+            setopt(c, CURLOPT_PROXYPASSWORD, x.proxyPassword.c_str());
+            setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
         }
     }
 
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, x.noRedirect ? 0L : 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    setopt(c, CURLOPT_FOLLOWLOCATION, x.noRedirect ? 0L : 1L);
+    setopt(c, CURLOPT_MAXREDIRS, 10L);
 
     x.headers = completeHeaders(x.headers, x.url);
     curl_slist* rawList = nullptr;
-    if (!x.cookies.empty() && sendable("Cookie", x.cookies)) appendHeaderLine(rawList, "Cookie", x.cookies);
+    if (!x.cookies.empty() && sendable("Cookie", x.cookies))
+        appendHeaderLine(*curl, rawList, "Cookie", x.cookies);
     bool hasExpect = false;
     for (const HeaderLine& line : parseHeaderLines(x.headers)) {
         if (!sendable(line.name, line.value)) continue;
-        hasExpect = hasExpect || curl_strequal(line.name.c_str(), "Expect");
-        appendHeaderLine(rawList, line.name, line.value);
+        hasExpect = hasExpect || curl->strequal(line.name.c_str(), "Expect");
+        appendHeaderLine(*curl, rawList, line.name, line.value);
     }
     // Send the body at once rather than wait for a "100 Continue" that the caller never asked for.
     if (!hasExpect) {
-        if (curl_slist* grown = curl_slist_append(rawList, "Expect:")) rawList = grown;
+        if (curl_slist* grown = curl->slist_append(rawList, "Expect:")) rawList = grown;
     }
     std::unique_ptr<curl_slist, SlistDeleter> headerList(rawList);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
+    setopt(c, CURLOPT_HTTPHEADER, headerList.get());
 
     const std::string& body = x.bodyBytes.empty() ? x.bodyText : x.bodyBytes;
     if (method == HttpMethod::Head) {
-        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);  // a HEAD request carries no body
+        setopt(c, CURLOPT_NOBODY, 1L);  // a HEAD request carries no body
     } else if (method == HttpMethod::Post || !body.empty()) {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-        if (method == HttpMethod::Get) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
+        setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        setopt(c, CURLOPT_POSTFIELDS, body.data());
+        if (method == HttpMethod::Get) setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
     BodySink sink{{}, x.maxBodyBytes};
     std::string& responseBody = sink.body;
     std::string headerBlock;
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, appendHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &headerBlock);
+    setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
+    setopt(c, CURLOPT_WRITEDATA, &sink);
+    setopt(c, CURLOPT_HEADERFUNCTION, appendHeader);
+    setopt(c, CURLOPT_HEADERDATA, &headerBlock);
 
     long status = 0;
-    if (curl_easy_perform(c) == CURLE_OK) {
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (curl->easy_perform(c) == CURLE_OK) {
+        curl->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     }
     // A body over the limit ends the transfer with a write error: no response counts then.
     if (status == 0) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 // One synchronous HTTP request with the program's default headers, optional proxy, time-outs and cookie
-// bookkeeping. Built on libcurl; TLS certificates and host names are always verified.
+// bookkeeping. Built on libcurl, opened on first use; TLS certificates and host names are always verified.
 namespace tavrin::web {
 
 // The request's method; the numbers are those callers of the request pass.
@@ -31,6 +31,7 @@ struct HttpExchange {
     std::string proxyPassword;
     int credentialTarget = 1;      // 1: the credentials are for the proxy; 0: for the server
     std::size_t maxBodyBytes = 0;  // 0: no limit; a longer body fails the exchange before it fills memory
+    std::string failure;           // out: why no request could be sent at all (the HTTP library is missing)
 };
 
 class HttpClient {

@@ -153,7 +153,7 @@ LookupReply sendLookup(const HttpClient& client, const LookupRequest& request) {
     x.method = HttpMethod::Post;
     x.bodyText = request.body;
     const std::string bytes = client.request(x);
-    return {x.status, replyText(bytes)};
+    return {x.status, replyText(bytes), x.failure};
 }
 
 namespace {

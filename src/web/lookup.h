@@ -53,8 +53,9 @@ std::optional<LookupRequest> lookupRequest(LookupService service, std::string_vi
 std::string lookupSetupHint(LookupService service, const std::filesystem::path& programFolder);
 
 struct LookupReply {
-    int status = 0;    // 0: no response
-    std::string text;  // the reply as it came, as UTF-8 text
+    int status = 0;       // 0: no response
+    std::string text;     // the reply as it came, as UTF-8 text
+    std::string failure;  // why nothing could be sent (the HTTP library is missing); empty otherwise
 };
 
 // Sends the request (POST, default headers and time-outs) and decodes the reply.

@@ -72,7 +72,11 @@ void lookUp(const std::shared_ptr<Page>& page, LookupService service) {
         }).detach();
         return;
     }
-    std::thread([request = *request, show] { show(sendLookup(lookupClient(), request).text); }).detach();
+    std::thread([request = *request, show] {
+        // A failed exchange leaves the box empty; a broken installation says what is missing.
+        const LookupReply reply = sendLookup(lookupClient(), request);
+        show(reply.failure.empty() ? reply.text : reply.failure);
+    }).detach();
 }
 
 }  // namespace

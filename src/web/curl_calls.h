@@ -1,0 +1,27 @@
+#pragma once
+// libcurl, opened the first time a request or a download runs rather than when the program starts
+// (see text/shared_library.h). The header still gives the types and constants.
+
+#include <curl/curl.h>
+
+#include <string>
+
+namespace tavrin::web {
+
+struct CurlCalls {
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_strequal) strequal;
+};
+
+// The calls, after libcurl's global set-up (done once per process); nullptr when libcurl cannot be
+// loaded, with the reason in `why` (in Chinese, naming the library).
+const CurlCalls* curlCalls(std::string* why = nullptr);
+
+}  // namespace tavrin::web

@@ -1,12 +1,12 @@
 #include "web/http_request.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
 #include <chrono>
 
 #include "support/local_server.h"
+#include "web/curl_calls.h"
 
 namespace tavrin::web {
 namespace {
@@ -303,15 +303,16 @@ TEST(HttpRequest, SelfSignedCertificateIsRefused) {
 
     // The same server is fine for a client that trusts its certificate, so the refusal above is the
     // certificate check and nothing else.
-    CURL* c = curl_easy_init();
+    const CurlCalls& curl = *curlCalls();
+    CURL* c = curl.easy_init();
     std::string body;
-    curl_easy_setopt(c, CURLOPT_URL, x.url.c_str());
-    curl_easy_setopt(c, CURLOPT_CAINFO, SelfSignedServer::certFile().c_str());
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    EXPECT_EQ(curl_easy_perform(c), CURLE_OK);
-    curl_easy_cleanup(c);
+    curl.easy_setopt(c, CURLOPT_URL, x.url.c_str());
+    curl.easy_setopt(c, CURLOPT_CAINFO, SelfSignedServer::certFile().c_str());
+    curl.easy_setopt(c, CURLOPT_PROXY, "");
+    curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl.easy_perform(c), CURLE_OK);
+    curl.easy_cleanup(c);
     EXPECT_EQ(body, "secret");
     EXPECT_EQ(server.handshakes(), 1);
 }

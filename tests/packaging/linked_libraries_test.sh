@@ -3,7 +3,7 @@
 # start pays for loading them and their own dependencies.
 # usage: linked_libraries_test.sh PROGRAM...
 set -euo pipefail
-opened_on_use='libcurl|libcrypto|libssl'
+opened_on_use='libcurl|libcrypto|libssl|libmariadb|libsecret-1|libglib-2.0|libgio-2.0'
 status=0
 for program in "$@"; do
   needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

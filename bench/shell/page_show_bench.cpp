@@ -1,7 +1,8 @@
 // The first show of each page of a window started home page first: the time from asking for the page to its
 // first complete paint. "Idle": the pages were built while the loop was idle, as after a start a user waits
 // out (a few hundred milliseconds); "Asked": the page is asked for before its turn came, so it is built then
-// (pages before it already built). A fresh window per measurement. Reports min/median/max per page.
+// (pages before it already built); the window is shown but not yet exposed, so this one times the building
+// and the switch, without the paint. A fresh window per measurement. Reports min/median/max per page.
 // Run under a display, e.g. xvfb-run -a build/bench/shell/bench_page_show (or QT_QPA_PLATFORM=offscreen).
 #include <benchmark/benchmark.h>
 

@@ -20,11 +20,8 @@ std::filesystem::path executableFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);  // only the streams are used; large texts pass through faster
-    // Checking templates and the text tools read no settings: scripts run them on many files, and they
-    // neither need nor create the data folder.
-    const std::string verb = argc > 1 ? argv[1] : "";
     std::filesystem::path folder;
-    if (verb != "lint" && verb != "convert" && verb != "transcode") {
+    if (argc > 1 && tavrin::cli::usesDataFolder(argv[1])) {
         folder = tavrin::program::chooseProgramFolder(executableFolder(argv[0]));
         tavrin::program::ensureSettingsFiles(folder);
     }

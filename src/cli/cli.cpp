@@ -35,16 +35,25 @@ const char* const kHelp =
 struct Verb {
     std::string_view name;
     int (*run)(const CliArgs&, CliContext&);
+    bool dataFolder;  // reads or writes the program folder's files
 };
 
 constexpr Verb kVerbs[] = {
-    {"build", runBuildVerb},       {"emit", runEmitVerb},       {"list", runListVerb},
-    {"tags", runTagsVerb},         {"convert", runConvertVerb}, {"transcode", runTranscodeVerb},
-    {"password", runPasswordVerb}, {"rename", runRenameVerb},   {"lookup", runLookupVerb},
-    {"release", runReleaseVerb},   {"lint", runLintVerb},       {"config", runConfigVerb},
+    {"build", runBuildVerb, false},       {"emit", runEmitVerb, false},
+    {"list", runListVerb, false},         {"tags", runTagsVerb, true},
+    {"convert", runConvertVerb, false},   {"transcode", runTranscodeVerb, false},
+    {"password", runPasswordVerb, false}, {"rename", runRenameVerb, false},
+    {"lookup", runLookupVerb, true},      {"release", runReleaseVerb, true},
+    {"lint", runLintVerb, false},         {"config", runConfigVerb, true},
 };
 
 }  // namespace
+
+bool usesDataFolder(std::string_view verb) {
+    for (const Verb& v : kVerbs)
+        if (v.name == verb) return v.dataFolder;
+    return false;
+}
 
 int runCli(const CliArgs& args, CliContext& ctx) {
     Command command(ctx, "tavrin-cli", kHelp);

@@ -8,11 +8,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -25,6 +27,46 @@
 namespace tavrin::renamer {
 
 using ui::Kind;
+
+// A style's standard icon, asked of the style when first drawn: the style decodes every size it has at
+// once, and the toolbar is built long before the renamer tab is first shown, if ever.
+class DeferredStandardIcon : public QIconEngine {
+public:
+    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // Asked when a button lays itself out; the style has every one of these pictures.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStandardIcon(m_style, m_which);
+        copy->m_icon = m_icon;
+        return copy;
+    }
+
+private:
+    const QIcon& icon() {
+        if (m_icon.isNull())
+            m_icon = (m_style ? m_style.data() : QApplication::style())->standardIcon(m_which);
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+};
 
 class StatusPanes : public QFrame {
 public:
@@ -240,8 +282,9 @@ void RenamerPage::buildList() {
     };
     for (int i = 0; i < kToolCount; ++i) {
         const auto& [caption, icon] = tools[i];
-        QAction* a = caption ? m_toolBar->addAction(st->standardIcon(icon), ui::qs(caption))
-                             : m_toolBar->addSeparator();
+        QAction* a = caption
+                         ? m_toolBar->addAction(QIcon(new DeferredStandardIcon(st, icon)), ui::qs(caption))
+                         : m_toolBar->addSeparator();
         if (caption) connect(a, &QAction::triggered, this, [this, i] { toolClicked(i); });
         m_tools[static_cast<std::size_t>(i)] = a;
     }

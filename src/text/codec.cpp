@@ -325,6 +325,10 @@ std::optional<std::string> gb18030ToUtf8(std::string_view gb) {
     return std::move(result.text);
 }
 
+char32_t gbDoubleByteCodePoint(std::size_t index) {
+    return index < detail::kGbDoubleByteCount ? detail::kGbDoubleByte[index] : 0;
+}
+
 std::string gb18030ToUtf8Lossy(std::string_view gb) {
     if (isAscii(gb)) return std::string(gb);
     std::string out;

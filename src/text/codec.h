@@ -27,6 +27,10 @@ std::optional<std::string> gb18030ToUtf8(std::string_view gb);
 
 // Never fails: each byte that does not start a valid GB18030 character becomes U+FFFD.
 std::string gb18030ToUtf8Lossy(std::string_view gb);
+// The character of one double-byte code (lead 0x81-0xFE, trail 0x40-0x7E or 0x80-0xFE, as an index
+// (lead - 0x81) * 190 + trail position), or 0 when the code names none. Straight from the table, for
+// callers that need a few codes without the converter's tables being built.
+char32_t gbDoubleByteCodePoint(std::size_t index);
 
 // Converts a long text piece by piece with a constant amount of memory (whole files).
 class StreamConverter {

@@ -44,23 +44,24 @@ std::size_t putUtf8(char32_t c, unsigned char* out) {
 class CodePointMap {
 public:
     explicit CodePointMap(const GbCodeTable& table) {
-        std::string from, to;
         for (std::size_t i = 0; i < table.size(); ++i) {
             const unsigned lead = 0x81 + static_cast<unsigned>(i / 190), position = i % 190;
             const unsigned code = lead << 8 | (position < 63 ? 0x40 + position : 0x80 + position - 63);
             if (table[i] == code) continue;
-            from += static_cast<char>(code >> 8), from += static_cast<char>(code & 0xFF), from += '\n';
-            to += static_cast<char>(table[i] >> 8), to += static_cast<char>(table[i] & 0xFF), to += '\n';
+            const int to = gbCodeIndex(static_cast<unsigned char>(table[i] >> 8),
+                                       static_cast<unsigned char>(table[i] & 0xFF));
+            const char32_t a = text::gbDoubleByteCodePoint(i);
+            const char32_t b = to < 0 ? 0 : text::gbDoubleByteCodePoint(static_cast<std::size_t>(to));
+            if (a != 0 && b != 0) m_changed.emplace_back(a, b);
         }
-        const std::vector<char32_t> a = codePoints(text::gb18030ToUtf8Lossy(from));
-        const std::vector<char32_t> b = codePoints(text::gb18030ToUtf8Lossy(to));
-        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
-            if (a[k] != U'\n') m_changed.emplace_back(a[k], b[k]);
         std::sort(m_changed.begin(), m_changed.end());
         // Three-byte characters: every one gets its entry, changed or not, so the converter never branches
         // on that. A plain array: built per direction on first use, it is the one table a conversion needs.
         std::fill(m_threeByte.get(), m_threeByte.get() + 0x800, 0);
-        for (char32_t c = 0x800; c < 0x10000; ++c) m_threeByte[c] = bytesOf(c);
+        // The same as bytesOf(c) for every c from U+0800, written out so the compiler can vectorise it.
+        for (std::uint32_t c = 0x800; c < 0x10000; ++c)
+            m_threeByte[c] =
+                (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << 24;
         for (const auto& [c, mapped] : m_changed)
             if (c >= 0x800 && c < 0x10000) m_threeByte[c] = mapped < 0x10000 ? bytesOf(mapped) : 0;
     }
@@ -77,13 +78,6 @@ public:
     }
 
 private:
-    static std::vector<char32_t> codePoints(std::string_view utf8) {
-        std::vector<char32_t> out;
-        std::size_t len = 0;
-        for (std::size_t i = 0; i < utf8.size(); i += len ? len : 1) out.push_back(decodeUtf8(utf8, i, len));
-        return out;
-    }
-
     static std::uint32_t bytesOf(char32_t c) {
         unsigned char bytes[4] = {};
         const std::size_t len = putUtf8(c, bytes);

@@ -240,15 +240,30 @@ std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirectio
         }
         if constexpr (std::endian::native == std::endian::little) {
             // Runs of three-byte characters (nearly all of a Chinese text): one load and one store each; the
-            // fourth byte stored is overwritten next (the output has 4 spare bytes).
-            while (end - p >= 4) {
+            // fourth byte stored is overwritten next (the output has 4 spare bytes). Four at a time, so their
+            // table look-ups overlap instead of each store waiting for the length of the one before.
+            const auto entry = [&map](const unsigned char* at) -> std::uint32_t {
                 std::uint32_t w;
-                std::memcpy(&w, p, 4);
+                std::memcpy(&w, at, 4);
                 const std::uint32_t lead = w & 0xFF;
-                if (lead < 0xE1 || lead > 0xEF || lead == 0xED || (w & 0xC0C000) != 0x808000) break;
-                const auto ch =
-                    static_cast<char32_t>((lead & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
-                const std::uint32_t to = map.threeByte(ch);
+                if (lead < 0xE1 || lead > 0xEF || lead == 0xED || (w & 0xC0C000) != 0x808000) return 0;
+                return map.threeByte(
+                    static_cast<char32_t>((lead & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
+            };
+            while (end - p >= 13) {
+                const std::uint32_t t0 = entry(p), t1 = entry(p + 3), t2 = entry(p + 6), t3 = entry(p + 9);
+                if (t0 == 0 || t1 == 0 || t2 == 0 || t3 == 0) break;
+                std::memcpy(o, &t0, 4);
+                o += t0 >> 24;
+                std::memcpy(o, &t1, 4);
+                o += t1 >> 24;
+                std::memcpy(o, &t2, 4);
+                o += t2 >> 24;
+                std::memcpy(o, &t3, 4);
+                o += t3 >> 24, p += 12;
+            }
+            while (end - p >= 4) {
+                const std::uint32_t to = entry(p);
                 if (to == 0) break;
                 std::memcpy(o, &to, 4);
                 o += to >> 24, p += 3;

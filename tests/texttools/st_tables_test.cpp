@@ -102,6 +102,32 @@ TEST(StTablesTest, TextConversionAgreesWithTheTablesOnEveryDoubleByteCode) {
         EXPECT_EQ(convertText(*utf8, d), text::gb18030ToUtf8(convertGbBytes(gb, d)));
 }
 
+// Runs of characters without anything between them go through the converter's fast path several at a time;
+// each must come out as it does alone, whatever the length of the run and wherever it ends.
+TEST(StTablesTest, RunsOfCharactersConvertAsEachCharacterAlone) {
+    std::vector<std::string> characters;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F)
+                if (const auto c =
+                        text::gb18030ToUtf8(std::string{static_cast<char>(lead), static_cast<char>(trail)}))
+                    characters.push_back(*c);
+    for (ScriptDirection d : {kS2t, kT2s}) {
+        std::string run, expected;
+        for (const auto& c : characters) run += c, expected += *convertText(c, d);
+        EXPECT_EQ(convertText(run, d), expected);
+        // Every length up to a few times the fast path's step, from a stretch where most characters change.
+        const std::string sample = "后发乾隆简体转换测试汉字繁體轉換測試漢字";
+        for (std::size_t chars = 0; chars * 3 <= sample.size(); ++chars) {
+            const std::string text = sample.substr(0, chars * 3);
+            std::string alone;
+            for (std::size_t i = 0; i < text.size(); i += 3) alone += *convertText(text.substr(i, 3), d);
+            EXPECT_EQ(convertText(text, d), alone) << chars;
+            EXPECT_EQ(convertText(text + "a", d), alone + "a") << chars;
+        }
+    }
+}
+
 TEST(StTablesTest, RefusesInvalidUtf8AndNamesTheFirstBadByte) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"简\xFF体", 3}, {"ab\xC0\x80", 2}, {"\xED\xA0\x80", 0}, {"体\xF4\x90\x80\x80", 3}, {"简\xE4\xBD", 3},

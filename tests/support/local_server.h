@@ -64,18 +64,7 @@ public:
     using Handler = std::function<std::optional<std::string>(const ReceivedRequest&)>;
 
     explicit LocalServer(Handler handler) : m_handler(std::move(handler)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        m_listen = listenOnLoopback(16, &m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~LocalServer() {
@@ -94,6 +83,23 @@ public:
     std::vector<ReceivedRequest> requests() const {
         std::lock_guard lock(m_mutex);
         return m_requests;
+    }
+
+    // A socket listening on 127.0.0.1 at a port the system picks (returned in *port), for servers of tests.
+    static int listenOnLoopback(int backlog, int* port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd, backlog);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        *port = ntohs(addr.sin_port);
+        return fd;
     }
 
     // A port on 127.0.0.1 where nothing listens.

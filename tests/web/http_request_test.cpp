@@ -234,16 +234,7 @@ public:
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_file(m_ctx, certFile().c_str(), SSL_FILETYPE_PEM);
         SSL_CTX_use_PrivateKey_file(m_ctx, TAVRIN_TEST_DATA "/web/self_signed.key", SSL_FILETYPE_PEM);
-        m_port = LocalServer::closedPort();
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(m_port));
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 4);
+        m_listen = LocalServer::listenOnLoopback(4, &m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~SelfSignedServer() {

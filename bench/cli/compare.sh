@@ -22,16 +22,14 @@ printf '简体转换测试!\n' >"$work/in20.txt"  # 20 bytes of UTF-8
 cd "$work"
 ./tavrin-cli tags list >/dev/null  # creates the empty library once, outside the timing
 
-# No shell between hyperfine and the programs: a shell's start would hide most of what is measured. Only
-# tavrin-cli convert reads stdin, so it alone runs under sh (exec, one shell start more than the others);
-# the C program started the same way shows what that shell costs.
+# No shell between hyperfine and the programs: a shell's start would hide most of what is measured. Both
+# converters read the same file.
 hyperfine -N --warmup 20 --runs "$runs" --export-json times.json \
   -n 'C program' './hello' \
-  -n 'C program (sh)' "sh -c 'exec ./hello <in20.txt'" \
   -n 'opencc s2t' 'opencc -c s2t.json -i in20.txt -o /dev/stdout' \
   -n 'password -l 8' './tavrin-cli password -l 8' \
   -n 'emit 单选框22' './tavrin-cli emit 单选框22' \
-  -n 'convert s2t' "sh -c 'exec ./tavrin-cli convert s2t <in20.txt'" \
+  -n 'convert s2t' './tavrin-cli convert s2t in20.txt' \
   -n 'tags list' './tavrin-cli tags list' >/dev/null
 
 python3 - times.json <<'PY'
@@ -52,8 +50,5 @@ for name in ("password -l 8", "emit 单选框22", "convert s2t", "tags list"):
     ok = vc <= 3 and vo < 1
     missed += not ok
     print(f"{name:16} {vc:8.2f} / {t[0] / max(c[0], 1e-9):5.2f}   {vo:11.2f} / {t[0] / max(o[0], 1e-9):5.2f}     {'met' if ok else 'MISSED'}")
-# The target is against the bare C program; this line only shows how much of convert's figure is its shell.
-cs, t = results["C program (sh)"], results["convert s2t"]
-print(f"{'convert s2t':16} {med(t) / max(med(cs), 1e-9):8.2f} / {t[0] / max(cs[0], 1e-9):5.2f}   x the C program under the same sh")
 sys.exit(1 if missed else 0)
 PY

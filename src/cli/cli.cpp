@@ -16,7 +16,7 @@ const char* const kHelp =
     "  emit 控件              点击控件所在标签页上的该控件并输出输出框的内容\n"
     "  list                   列出全部目录项: 页面、控件、说明 (以 TAB 分隔)\n"
     "  tags ...               自定义标签库 (list, show, add, set, delete)\n"
-    "  convert s2t|t2s        简繁转换, 从标准输入到标准输出\n"
+    "  convert s2t|t2s        简繁转换, 从标准输入或文件到标准输出\n"
     "  transcode gbk2utf8|utf82gbk 输入 输出\n"
     "                         在 GBK 与 UTF-8 之间转码文件\n"
     "  password [-s 强度] [-l 长度] [-n 个数]\n"

@@ -17,7 +17,8 @@ class WordTrie {
 public:
     WordTrie(const char* text, const detail::PhrasePair* pairs, std::size_t count, ScriptDirection direction)
         : m_rootBmp(0x10000, 0), m_pairs(kPairWords, 0), m_charBmp(0x10000, 0), m_direction(direction) {
-        for (char32_t c = 0x80; c < 0x10000; ++c) m_charBmp[c] = convertCodePoint(c, direction);
+        for (const auto& [from, to] : characterPairs(direction))
+            if (from < 0x10000) m_charBmp[from] = to;
         // In code point order a word shares its path with the word before it as far as their prefixes agree.
         std::vector<std::size_t> order(count);
         for (std::size_t i = 0; i < count; ++i) order[i] = i;

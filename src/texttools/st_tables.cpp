@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -38,43 +39,36 @@ std::size_t putUtf8(char32_t c, unsigned char* out) {
     return 4;
 }
 
-// The tables restated on code points, so text is converted without going through GB18030 and back: GB18030
-// maps characters one to one, so replacing a character's code point gives the same text as replacing its
-// double-byte code.
+// A direction's character pairs, looked up by binary search; a text long enough to pay for it goes through
+// a table of every three-byte character instead, built the first time one comes along. A short text, such
+// as the command line converting one line, never builds the table.
 class CodePointMap {
 public:
-    explicit CodePointMap(const GbCodeTable& table) {
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            const unsigned lead = 0x81 + static_cast<unsigned>(i / 190), position = i % 190;
-            const unsigned code = lead << 8 | (position < 63 ? 0x40 + position : 0x80 + position - 63);
-            if (table[i] == code) continue;
-            const int to = gbCodeIndex(static_cast<unsigned char>(table[i] >> 8),
-                                       static_cast<unsigned char>(table[i] & 0xFF));
-            const char32_t a = text::gbDoubleByteCodePoint(i);
-            const char32_t b = to < 0 ? 0 : text::gbDoubleByteCodePoint(static_cast<std::size_t>(to));
-            if (a != 0 && b != 0) m_changed.emplace_back(a, b);
-        }
-        std::sort(m_changed.begin(), m_changed.end());
-        // Three-byte characters: every one gets its entry, changed or not, so the converter never branches
-        // on that. A plain array: built per direction on first use, it is the one table a conversion needs.
-        std::fill(m_threeByte.get(), m_threeByte.get() + 0x800, 0);
-        // The same as bytesOf(c) for every c from U+0800, written out so the compiler can vectorise it.
-        for (std::uint32_t c = 0x800; c < 0x10000; ++c)
-            m_threeByte[c] =
-                (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << 24;
-        for (const auto& [c, mapped] : m_changed)
-            if (c >= 0x800 && c < 0x10000) m_threeByte[c] = mapped < 0x10000 ? bytesOf(mapped) : 0;
-    }
-
-    // For each character of three UTF-8 bytes: the bytes of what it becomes (itself when unchanged) from
-    // the lowest, and their count in the top byte; 0 when it becomes a four-byte character.
-    std::uint32_t threeByte(char32_t c) const { return m_threeByte[c]; }
+    explicit CodePointMap(std::span<const detail::CodePointPair> pairs) : m_changed(pairs) {}
 
     // What `c` becomes, or 0 when it stays.
     char32_t find(char32_t c) const {
         const auto it =
-            std::lower_bound(m_changed.begin(), m_changed.end(), std::pair<char32_t, char32_t>(c, 0));
-        return it != m_changed.end() && it->first == c ? it->second : 0;
+            std::lower_bound(m_changed.begin(), m_changed.end(), c,
+                             [](const detail::CodePointPair& p, char32_t x) { return p.from < x; });
+        return it != m_changed.end() && it->from == c ? it->to : 0;
+    }
+
+    // For each character of three UTF-8 bytes: the bytes of what it becomes (itself when unchanged) from
+    // the lowest, and their count in the top byte; 0 when it becomes a four-byte character. Every one has
+    // its entry, changed or not, so the converter never branches on that.
+    const std::uint32_t* threeByteTable() const {
+        std::call_once(m_built, [this] {
+            m_threeByte = std::make_unique_for_overwrite<std::uint32_t[]>(0x10000);
+            std::fill(m_threeByte.get(), m_threeByte.get() + 0x800, 0);
+            // The same as bytesOf(c) for every c from U+0800, written out so the compiler can vectorise it.
+            for (std::uint32_t c = 0x800; c < 0x10000; ++c)
+                m_threeByte[c] =
+                    (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << 24;
+            for (const auto& [c, mapped] : m_changed)
+                if (c >= 0x800 && c < 0x10000) m_threeByte[c] = mapped < 0x10000 ? bytesOf(mapped) : 0;
+        });
+        return m_threeByte.get();
     }
 
 private:
@@ -85,9 +79,14 @@ private:
                static_cast<std::uint32_t>(len) << 24;
     }
 
-    std::vector<std::pair<char32_t, char32_t>> m_changed;  // sorted by the first
-    std::unique_ptr<std::uint32_t[]> m_threeByte = std::make_unique_for_overwrite<std::uint32_t[]>(0x10000);
+    std::span<const detail::CodePointPair> m_changed;
+    mutable std::once_flag m_built;
+    mutable std::unique_ptr<std::uint32_t[]> m_threeByte;
 };
+
+// Below this many bytes a text is converted by binary search: building the table (256 KB, every page of it
+// touched) costs more than the searches save.
+constexpr std::size_t kTableWorthIt = 16 * 1024;
 
 GbCodeTable buildTable(const detail::GbCodePair* pairs, std::size_t count) {
     GbCodeTable table{};
@@ -193,14 +192,20 @@ namespace {
 
 const CodePointMap& codePointMap(ScriptDirection direction) {
     if (direction == ScriptDirection::SimplifiedToTraditional) {
-        static const CodePointMap s2t(conversionTable(direction));
+        static const CodePointMap s2t(characterPairs(direction));
         return s2t;
     }
-    static const CodePointMap t2s(conversionTable(direction));
+    static const CodePointMap t2s(characterPairs(direction));
     return t2s;
 }
 
 }  // namespace
+
+std::span<const detail::CodePointPair> characterPairs(ScriptDirection direction) {
+    if (direction == ScriptDirection::SimplifiedToTraditional)
+        return {detail::kSimplifiedToTraditionalChars, detail::kSimplifiedToTraditionalCharsCount};
+    return {detail::kTraditionalToSimplifiedChars, detail::kTraditionalToSimplifiedCharsCount};
+}
 
 char32_t convertCodePoint(char32_t c, ScriptDirection direction) {
     return codePointMap(direction).find(c);
@@ -218,6 +223,7 @@ std::optional<std::string> convertText(std::string_view utf8, ScriptDirection di
 std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirection direction,
                                            std::string& buffer, std::size_t* badOffset) {
     const CodePointMap& map = codePointMap(direction);
+    const std::uint32_t* const table = utf8.size() >= kTableWorthIt ? map.threeByteTable() : nullptr;
     const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = begin + utf8.size();
     // A character at most doubles (two bytes of UTF-8 to four); 4 spare bytes for whole-word copies.
@@ -238,17 +244,16 @@ std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirectio
             while (p < end && *p < 0x80) *o++ = *p++;
             continue;
         }
-        if constexpr (std::endian::native == std::endian::little) {
+        if (std::endian::native == std::endian::little && table) {
             // Runs of three-byte characters (nearly all of a Chinese text): one load and one store each; the
             // fourth byte stored is overwritten next (the output has 4 spare bytes). Four at a time, so their
             // table look-ups overlap instead of each store waiting for the length of the one before.
-            const auto entry = [&map](const unsigned char* at) -> std::uint32_t {
+            const auto entry = [table](const unsigned char* at) -> std::uint32_t {
                 std::uint32_t w;
                 std::memcpy(&w, at, 4);
                 const std::uint32_t lead = w & 0xFF;
                 if (lead < 0xE1 || lead > 0xEF || lead == 0xED || (w & 0xC0C000) != 0x808000) return 0;
-                return map.threeByte(
-                    static_cast<char32_t>((lead & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)));
+                return table[(lead & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F)];
             };
             while (end - p >= 13) {
                 const std::uint32_t t0 = entry(p), t1 = entry(p + 3), t2 = entry(p + 6), t3 = entry(p + 9);
@@ -279,7 +284,7 @@ std::optional<std::size_t> convertTextInto(std::string_view utf8, ScriptDirectio
             (p[2] & 0xC0) == 0x80) {
             c = static_cast<char32_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
             // Without a branch on whether the character changes: that is next to random in real text.
-            if (const std::uint32_t to = map.threeByte(c)) {
+            if (const std::uint32_t to = table ? table[c] : 0) {
                 o[0] = static_cast<unsigned char>(to), o[1] = static_cast<unsigned char>(to >> 8);
                 o[2] = static_cast<unsigned char>(to >> 16);
                 o += to >> 24, p += 3;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,18 @@ extern const GbCodePair kSimplifiedToTraditional[];
 extern const std::size_t kSimplifiedToTraditionalCount;
 extern const GbCodePair kTraditionalToSimplified[];
 extern const std::size_t kTraditionalToSimplifiedCount;
+
+// The same pairs on code points, sorted by `from` (all in the Basic Multilingual Plane).
+struct CodePointPair {
+    char32_t from, to;
+};
+extern const CodePointPair kSimplifiedToTraditionalChars[];
+extern const std::size_t kSimplifiedToTraditionalCharsCount;
+extern const CodePointPair kTraditionalToSimplifiedChars[];
+extern const std::size_t kTraditionalToSimplifiedCharsCount;
 }  // namespace detail
+
+// The character pairs of a direction on code points, sorted by `from`: every character not listed stays.
+std::span<const detail::CodePointPair> characterPairs(ScriptDirection direction);
 
 }  // namespace tavrin::texttools

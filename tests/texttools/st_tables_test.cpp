@@ -116,15 +116,17 @@ TEST(StTablesTest, RunsOfCharactersConvertAsEachCharacterAlone) {
         std::string run, expected;
         for (const auto& c : characters) run += c, expected += *convertText(c, d);
         EXPECT_EQ(convertText(run, d), expected);
-        // Every length up to a few times the fast path's step, from a stretch where most characters change.
+        // Every length up to a few times the fast path's step, from a stretch where most characters change,
+        // in a short text and after enough ASCII to make the converter build its table.
         const std::string sample = "后发乾隆简体转换测试汉字繁體轉換測試漢字";
-        for (std::size_t chars = 0; chars * 3 <= sample.size(); ++chars) {
-            const std::string text = sample.substr(0, chars * 3);
-            std::string alone;
-            for (std::size_t i = 0; i < text.size(); i += 3) alone += *convertText(text.substr(i, 3), d);
-            EXPECT_EQ(convertText(text, d), alone) << chars;
-            EXPECT_EQ(convertText(text + "a", d), alone + "a") << chars;
-        }
+        for (const std::string& pad : {std::string(), std::string(64 * 1024, ' ')})
+            for (std::size_t chars = 0; chars * 3 <= sample.size(); ++chars) {
+                const std::string text = sample.substr(0, chars * 3);
+                std::string alone;
+                for (std::size_t i = 0; i < text.size(); i += 3) alone += *convertText(text.substr(i, 3), d);
+                EXPECT_EQ(convertText(pad + text, d), pad + alone) << chars;
+                EXPECT_EQ(convertText(pad + text + "a", d), pad + alone + "a") << chars;
+            }
     }
 }
 
@@ -132,11 +134,13 @@ TEST(StTablesTest, RefusesInvalidUtf8AndNamesTheFirstBadByte) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"简\xFF体", 3}, {"ab\xC0\x80", 2}, {"\xED\xA0\x80", 0}, {"体\xF4\x90\x80\x80", 3}, {"简\xE4\xBD", 3},
     };
-    for (const auto& [input, offset] : cases) {
-        std::size_t bad = 99;
-        EXPECT_FALSE(convertText(input, kS2t, &bad)) << input;
-        EXPECT_EQ(bad, offset) << input;
-    }
+    // Alone, and after enough ASCII to make the converter build its table.
+    for (const std::string& pad : {std::string(), std::string(64 * 1024, ' ')})
+        for (const auto& [input, offset] : cases) {
+            std::size_t bad = 99;
+            EXPECT_FALSE(convertText(pad + input, kS2t, &bad)) << input;
+            EXPECT_EQ(bad, pad.size() + offset) << input;
+        }
 }
 
 }  // namespace

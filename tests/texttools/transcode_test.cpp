@@ -212,5 +212,25 @@ TEST(TextToolsCliTest, ConvertsStdinToStdout) {
     EXPECT_EQ(runVerb(cli::runConvertVerb, {"-h"}).status, 0);
 }
 
+TEST(TextToolsCliTest, ConvertsAFileNamedAfterTheDirection) {
+    const testsupport::TempFolder folder;
+    const std::string file = (folder.path / "简体.txt").string();
+    writeFile(file, "简体字\r\n发展");
+    CliRun r = runVerb(cli::runConvertVerb, {"s2t", file}, "not read");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "簡體字\r\n發展");
+    EXPECT_EQ(runVerb(cli::runConvertVerb, {"s2t", "--phrases", file}).status, 0);
+    EXPECT_EQ(runVerb(cli::runConvertVerb, {"s2t", "-"}, "发展").out, "發展");
+    // A file that cannot be read fails with its name and the reason, and writes nothing.
+    for (const std::string& unreadable : {(folder.path / "missing.txt").string(), folder.path.string()}) {
+        r = runVerb(cli::runConvertVerb, {"t2s", unreadable});
+        EXPECT_EQ(r.status, 1) << unreadable;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(unreadable + "（"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(runVerb(cli::runConvertVerb, {"s2t", file, file}).status, 2);
+    EXPECT_EQ(runVerb(cli::runConvertVerb, {file, "s2t"}).status, 2);
+}
+
 }  // namespace
 }  // namespace tavrin::texttools

@@ -57,6 +57,8 @@ public:
 };
 
 // An SQLite file that must exist. `failureCode`: SQLite's result code when the open fails.
+// Settings SQLite takes only before its first use; every opening of a database calls this first.
+void setUpSqlite();
 std::unique_ptr<StatementBackend> openSqliteBackend(const std::string& path, bool readOnly, int busyTimeoutMs,
                                                     std::string& error, int& failureCode);
 

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "customtags/db_backend.h"
 
@@ -228,9 +229,19 @@ private:
 
 }  // namespace
 
+void setUpSqlite() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // No page cache allocated ahead for each connection: a tag library is read a few pages at a time, and
+        // the 20 pages set aside by default cost a page fault each before anything is read.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    });
+}
+
 std::unique_ptr<StatementBackend> openSqliteBackend(const std::string& path, bool readOnly, int busyTimeoutMs,
                                                     std::string& error, int& failureCode) {
     failureCode = 0;
+    setUpSqlite();
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file is an error, never a new empty database.

@@ -88,6 +88,7 @@ std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder
 std::string emptyTagDatabaseBytes() {
     sqlite3* db = nullptr;
     std::string bytes;
+    detail::setUpSqlite();
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
         sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
         sqlite3_int64 size = 0;

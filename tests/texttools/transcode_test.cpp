@@ -195,19 +195,30 @@ TEST(TextToolsCliTest, ConvertsStdinToStdout) {
     EXPECT_EQ(r.out, "簡體字\r\n發展 abc 😀");
     r = runVerb(cli::runConvertVerb, {"t2s"}, "繁體");
     EXPECT_EQ(r.out, "繁体");
+    // What comes before a bad byte is written, in a short text and in either half of a long one.
     r = runVerb(cli::runConvertVerb, {"t2s"}, "bad \xFF");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    // Long input goes in pieces: a character across a piece boundary, a bad byte beyond the first piece.
+    EXPECT_EQ(r.out, "bad ");
+    r = runVerb(cli::runConvertVerb, {"s2t"}, "发\xFF" + std::string(1 << 20, 'a'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "發");
+    EXPECT_NE(r.err.find("第 3 字节"), std::string::npos) << r.err;
+    // Long input goes in pieces of 1 MB, each converted in two halves: a character across a piece boundary
+    // and one across the middle of a piece; a bad byte beyond the first piece.
     for (std::size_t shift : {1, 2}) {
         const std::string pad((1 << 20) - shift, 'a');
         r = runVerb(cli::runConvertVerb, {"s2t"}, pad + "发展");
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out == pad + "發展");
+        const std::string front(300000 - shift, 'a'), back(300000 + shift - 6, 'b');
+        r = runVerb(cli::runConvertVerb, {"s2t"}, front + "发展" + back);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == front + "發展" + back);
     }
-    r = runVerb(cli::runConvertVerb, {"s2t"}, std::string((1 << 20) + 5, 'a') + "\xFF");
+    r = runVerb(cli::runConvertVerb, {"s2t"}, std::string((1 << 20) + 5, 'a') + "发\xFF");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::to_string((1 << 20) + 5)), std::string::npos);
+    EXPECT_TRUE(r.out == std::string((1 << 20) + 5, 'a') + "發");
+    EXPECT_NE(r.err.find(std::to_string((1 << 20) + 8)), std::string::npos);
     EXPECT_EQ(runVerb(cli::runConvertVerb, {"s2x"}).status, 2);
     EXPECT_EQ(runVerb(cli::runConvertVerb, {"-h"}).status, 0);
 }

@@ -1,62 +1,27 @@
 #include "texttools/convert_stream.h"
 
 #include <cstring>
-#include <future>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "text/codec.h"
 
 namespace tavrin::texttools {
 
-namespace {
-
-// One stretch of characters converted into its own buffer; on a bad byte, only what came before it.
-struct Part {
-    std::string buffer;
-    std::size_t length = 0;
-    std::optional<std::size_t> bad;  // offset of the first bad byte in the stretch
-};
-
-void convertPart(std::string_view text, ScriptDirection direction, Part& part) {
-    std::size_t bad = 0;
-    if (const auto length = convertTextInto(text, direction, part.buffer, &bad)) {
-        part.length = *length;
-        part.bad.reset();
-    } else {
-        part.length = convertTextInto(text.substr(0, bad), direction, part.buffer).value_or(0);
-        part.bad = bad;
-    }
-}
-
-// Below this, a piece is converted on the calling thread alone: a thread costs more than it saves.
-constexpr std::size_t kSplitFrom = 256 * 1024;
-
-}  // namespace
-
 bool convertStream(std::istream& in, std::ostream& out, ScriptDirection direction, ConversionMode mode,
                    std::size_t* badOffset) {
     const bool words = mode == ConversionMode::Words;
-    // Characters are converted in two halves at once where there is a second processor: the conversion is
-    // most of the time, and each half needs nothing from the other.
-    const bool split = !words && std::thread::hardware_concurrency() > 1;
-    // In pieces of whole characters, so a text of any size needs little memory. The buffers are allocated
+    // In pieces of whole characters, so a text of any size needs little memory. Both buffers are allocated
     // once and reused, and the input's is never cleared: clearing fresh ones for every piece cost as much as
     // the conversion itself, and a short text would still have paid for a whole piece.
     constexpr std::size_t kPiece = 1 << 20;
     std::size_t capacity = kPiece;
     auto piece = std::make_unique_for_overwrite<char[]>(capacity);
-    Part first, second;
+    std::string converted;
     std::size_t kept = 0;    // bytes carried over from the last piece, at piece[0]
     std::size_t offset = 0;  // of piece[0] in the input
-    const auto failAt = [&](std::size_t at) {
-        if (badOffset) *badOffset = at;
-        return false;
-    };
     for (bool last = false; !last;) {
         // Grows only if a word ran on over most of a piece.
         if (capacity < kept + kPiece) {
@@ -71,32 +36,27 @@ bool convertStream(std::istream& in, std::ostream& out, ScriptDirection directio
         const std::string_view view(piece.get(), size);
         // A character cut off by the end of the piece waits for the next one.
         const std::size_t whole = last ? size : text::utf8WholeLength(view);
+        std::size_t bad = 0;
         // A word may run on into the next piece: the words converter says how far it could go.
         std::size_t used = whole;
+        bool ok = false;
         if (words) {
-            std::size_t bad = 0;
             const auto text = convertWords(view.substr(0, whole), direction, &bad, last ? nullptr : &used);
-            if (!text) {
+            if ((ok = text.has_value())) out.write(text->data(), static_cast<std::streamsize>(text->size()));
+        } else {
+            const auto length = convertTextInto(view.substr(0, whole), direction, converted, &bad);
+            if ((ok = length.has_value())) out.write(converted.data(), static_cast<std::streamsize>(*length));
+        }
+        if (!ok) {
+            // What came before the bad byte is still written.
+            if (words) {
                 if (const auto before = convertWords(view.substr(0, bad), direction))
                     out.write(before->data(), static_cast<std::streamsize>(before->size()));
-                return failAt(offset + bad);
+            } else if (const auto length = convertTextInto(view.substr(0, bad), direction, converted)) {
+                out.write(converted.data(), static_cast<std::streamsize>(*length));
             }
-            out.write(text->data(), static_cast<std::streamsize>(text->size()));
-        } else if (split && whole >= kSplitFrom) {
-            const std::size_t middle = text::utf8WholeLength(view.substr(0, whole / 2));
-            auto back = std::async(std::launch::async, [&] {
-                convertPart(view.substr(middle, whole - middle), direction, second);
-            });
-            convertPart(view.substr(0, middle), direction, first);
-            back.get();
-            out.write(first.buffer.data(), static_cast<std::streamsize>(first.length));
-            if (first.bad) return failAt(offset + *first.bad);
-            out.write(second.buffer.data(), static_cast<std::streamsize>(second.length));
-            if (second.bad) return failAt(offset + middle + *second.bad);
-        } else {
-            convertPart(view.substr(0, whole), direction, first);
-            out.write(first.buffer.data(), static_cast<std::streamsize>(first.length));
-            if (first.bad) return failAt(offset + *first.bad);
+            if (badOffset) *badOffset = offset + bad;
+            return false;
         }
         kept = size - used;
         std::memmove(piece.get(), piece.get() + used, kept);

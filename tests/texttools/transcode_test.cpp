@@ -195,7 +195,7 @@ TEST(TextToolsCliTest, ConvertsStdinToStdout) {
     EXPECT_EQ(r.out, "簡體字\r\n發展 abc 😀");
     r = runVerb(cli::runConvertVerb, {"t2s"}, "繁體");
     EXPECT_EQ(r.out, "繁体");
-    // What comes before a bad byte is written, in a short text and in either half of a long one.
+    // What comes before a bad byte is written, in a short text and in a long one.
     r = runVerb(cli::runConvertVerb, {"t2s"}, "bad \xFF");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "bad ");
@@ -203,17 +203,12 @@ TEST(TextToolsCliTest, ConvertsStdinToStdout) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "發");
     EXPECT_NE(r.err.find("第 3 字节"), std::string::npos) << r.err;
-    // Long input goes in pieces of 1 MB, each converted in two halves: a character across a piece boundary
-    // and one across the middle of a piece; a bad byte beyond the first piece.
+    // Long input goes in pieces of 1 MB: a character across a piece boundary, a bad byte beyond the first.
     for (std::size_t shift : {1, 2}) {
         const std::string pad((1 << 20) - shift, 'a');
         r = runVerb(cli::runConvertVerb, {"s2t"}, pad + "发展");
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out == pad + "發展");
-        const std::string front(300000 - shift, 'a'), back(300000 + shift - 6, 'b');
-        r = runVerb(cli::runConvertVerb, {"s2t"}, front + "发展" + back);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out == front + "發展" + back);
     }
     r = runVerb(cli::runConvertVerb, {"s2t"}, std::string((1 << 20) + 5, 'a') + "发\xFF");
     EXPECT_EQ(r.status, 1);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Start-up cost of tavrin-cli: four short verbs against a C program that prints one line and against
-# opencc converting the same 20 bytes, in one hyperfine run. Needs hyperfine, opencc and a C compiler.
+# opencc converting the same 20 bytes, in rounds of hyperfine runs (RUNS in all, 300; ROUNDS, 5). Needs
+# hyperfine, opencc and a C compiler.
 # usage: bench/cli/compare.sh [PATH/TO/tavrin-cli] [WORKDIR]
 set -euo pipefail
 
 cli=${1:-build/src/app/tavrin-cli}
 work=${2:-$(mktemp -d)}
-runs=${RUNS:-200}
+runs=${RUNS:-300}
 for tool in hyperfine opencc cc python3; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is needed" >&2; exit 2; }
 done
@@ -23,18 +24,26 @@ cd "$work"
 ./tavrin-cli tags list >/dev/null  # creates the empty library once, outside the timing
 
 # No shell between hyperfine and the programs: a shell's start would hide most of what is measured. Both
-# converters read the same file.
-hyperfine -N --warmup 20 --runs "$runs" --export-json times.json \
-  -n 'C program' './hello' \
-  -n 'opencc s2t' 'opencc -c s2t.json -i in20.txt -o /dev/stdout' \
-  -n 'password -l 8' './tavrin-cli password -l 8' \
-  -n 'emit 单选框22' './tavrin-cli emit 单选框22' \
-  -n 'convert s2t' './tavrin-cli convert s2t in20.txt' \
-  -n 'tags list' './tavrin-cli tags list' >/dev/null
+# converters read the same file. The runs are split into rounds, each timing every command in turn, so a
+# change in the machine's load while the benchmark runs falls on all of them alike.
+rounds=${ROUNDS:-5}
+for round in $(seq "$rounds"); do
+  hyperfine -N --warmup 10 --runs $(((runs + rounds - 1) / rounds)) --export-json "times-$round.json" \
+    -n 'C program' './hello' \
+    -n 'opencc s2t' 'opencc -c s2t.json -i in20.txt -o /dev/stdout' \
+    -n 'password -l 8' './tavrin-cli password -l 8' \
+    -n 'emit 单选框22' './tavrin-cli emit 单选框22' \
+    -n 'convert s2t' './tavrin-cli convert s2t in20.txt' \
+    -n 'tags list' './tavrin-cli tags list' >/dev/null
+done
 
-python3 - times.json <<'PY'
+python3 - times-*.json <<'PY'
 import json, statistics, sys
-results = {r["command"]: sorted(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
+results = {}
+for path in sys.argv[1:]:
+    for r in json.load(open(path))["results"]:
+        results.setdefault(r["command"], []).extend(r["times"])
+results = {name: sorted(t) for name, t in results.items()}
 ms = lambda s: f"{s * 1000:7.2f}"
 print(f"{'command':16} {'min ms':>7} {'median':>7} {'max':>7}")
 for name, t in results.items():

@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(outDir);
     tavrin::ui::RecordingPlatform platform;
     const QTemporaryDir folder;  // screenshots never touch the real program files
-    tavrin::shell::MainWindow window(platform, folder.path().toStdString());
+    // Started as the program starts, so the pages built late are the ones shown.
+    tavrin::shell::MainWindow window(platform, folder.path().toStdString(), nullptr,
+                                     tavrin::shell::MainWindow::Start::HomePageFirst);
     window.move(20, 20);
     window.show();
 
@@ -80,8 +82,10 @@ int main(int argc, char** argv) {
     }
 
     // The tools with something in them: words converted, a password with its entropy, a rename clash, a
-    // resolved host.
+    // resolved host. Each tab is shown once first, which builds it.
     auto& form = window.form();
+    for (int tab = 0; tab < form.count("vipjj"); ++tab) form.setCurrentIndex("vipjj", tab);
+    form.setCurrentIndex("vipjj", 0);
     form.setText("转换前文本", "头发和时钟都很复杂，尽管如此，干杯！");
     form.click("按词语转换");
     form.click("简体到繁体");

@@ -1,9 +1,9 @@
-// The first show of each page of a window started home page first: the time from asking for the page to its
-// first complete paint. "Idle": the pages were built while the loop was idle, as after a start a user waits
-// out (a few hundred milliseconds); "Asked": the page is asked for before its turn came, so it is built then
-// (pages before it already built); the window is shown but not yet exposed, so this one times the building
-// and the switch, without the paint. A fresh window per measurement. Reports min/median/max per page.
-// Run under a display, e.g. xvfb-run -a build/bench/shell/bench_page_show (or QT_QPA_PLATFORM=offscreen).
+// The first show of each page and of each tab of the tools in a window started home page first: the time from
+// asking for it to its first complete paint. "OnDemand": nothing was built after the start (pages) or only
+// the tools page on its first tab (tabs), so the page or tab is built then; "AfterIdle": the user moved on to
+// the tools page and the loop was idle long enough to build the rest. A fresh window per measurement. Reports
+// min/median/max. Run under a display, e.g. xvfb-run -a build/bench/shell/bench_page_show (or
+// QT_QPA_PLATFORM=offscreen).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 
 #include "shell/main_window.h"
 #include "ui/recording_platform.h"
+#include "ui/tool_page.h"
 
 namespace {
 
@@ -32,42 +33,59 @@ Fixture& fixture() {
     return f;
 }
 
-// Ask for the page and paint the window at once, as the loop would do next.
-double showPage(MainWindow& window, int page) {
+// Asks for the page (tab > 0: that tab of the tools) and paints the window at once, as the loop would do
+// next.
+double showPage(MainWindow& window, int page, int tab = 0) {
     QElapsedTimer clock;
     clock.start();
-    window.selectPage(kPageButtons[page]);
+    if (tab > 0)
+        window.form().setCurrentIndex("vipjj", tab);
+    else
+        window.selectPage(kPageButtons[page]);
     window.repaint();
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
-void BM_FirstShowAfterIdleBuild(benchmark::State& state) {
+std::unique_ptr<MainWindow> shownWindow(benchmark::State& state) {
+    auto window = std::make_unique<MainWindow>(fixture().platform, fixture().folder.path().toStdString(),
+                                               nullptr, MainWindow::Start::HomePageFirst);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) state.SkipWithError("window not shown");
+    return window;
+}
+
+void BM_PageFirstShowOnDemand(benchmark::State& state) {
     const int page = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        MainWindow window(fixture().platform, fixture().folder.path().toStdString(), nullptr,
-                          MainWindow::Start::HomePageFirst);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("window not shown");
-        // The last of the idle builds makes the tool pages.
-        QTRY_VERIFY_WITH_TIMEOUT(window.form().has("随机密码强度"), 20000);
-        state.SetIterationTime(showPage(window, page));
+        auto window = shownWindow(state);
+        QTest::qWait(20);
+        state.SetIterationTime(showPage(*window, page));
     }
 }
 
-void BM_FirstShowAskedBeforeBuilt(benchmark::State& state) {
-    const int page = static_cast<int>(state.range(0));
+void BM_ToolTabFirstShowOnDemand(benchmark::State& state) {
+    const int tab = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        MainWindow window(fixture().platform, fixture().folder.path().toStdString(), nullptr,
-                          MainWindow::Start::HomePageFirst);
-        window.show();
-        // No turn of the loop yet: nothing was built at idle. The pages before this one are built untimed.
-        if (page > 1) window.selectPage(kPageButtons[page - 1]);
-        state.SetIterationTime(showPage(window, page));
+        auto window = shownWindow(state);
+        // No turn of the loop after this: nothing else is built yet.
+        window->selectPage(kPageButtons[5]);
+        window->repaint();
+        state.SetIterationTime(showPage(*window, 5, tab));
     }
 }
 
-void pages(benchmark::internal::Benchmark* b) {
-    for (int page = 1; page <= 5; ++page) b->Arg(page);
+void BM_ToolTabFirstShowAfterIdle(benchmark::State& state) {
+    const int tab = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto window = shownWindow(state);
+        window->selectPage(kPageButtons[5]);
+        // The last of the idle builds makes the last tab.
+        QTRY_VERIFY_WITH_TIMEOUT(window->form().has("选择模板文件"), 20000);
+        state.SetIterationTime(showPage(*window, 5, tab));
+    }
+}
+
+void statistics(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
     b->ComputeStatistics("min",
                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
@@ -75,8 +93,19 @@ void pages(benchmark::internal::Benchmark* b) {
                          [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
     b->ReportAggregatesOnly(true);
 }
-BENCHMARK(BM_FirstShowAfterIdleBuild)->Apply(pages);
-BENCHMARK(BM_FirstShowAskedBeforeBuilt)->Apply(pages);
+
+void pages(benchmark::internal::Benchmark* b) {
+    for (int page = 1; page <= 5; ++page) b->Arg(page);
+    statistics(b);
+}
+
+void toolTabs(benchmark::internal::Benchmark* b) {
+    for (int tab = 1; tab < tavrin::ui::kToolPageCount; ++tab) b->Arg(tab);
+    statistics(b);
+}
+BENCHMARK(BM_PageFirstShowOnDemand)->Apply(pages);
+BENCHMARK(BM_ToolTabFirstShowOnDemand)->Apply(toolTabs);
+BENCHMARK(BM_ToolTabFirstShowAfterIdle)->Apply(toolTabs);
 
 }  // namespace
 

@@ -151,7 +151,8 @@ MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFold
     buildTagPage(0);
     if (start == Start::Whole) {
         for (int page = 1; page < 5; ++page) buildTagPage(page);
-        setUpToolPages();
+        for (int tab = 0; tab < ui::kToolPageCount; ++tab) buildToolTabControls(tab);
+        m_toolsShown = true;
     }
     connectHandlers();
     decorate();
@@ -177,9 +178,10 @@ void MainWindow::setUpKeyboard() {
     addKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
            [] { stepTabPage(tabControlOf(QApplication::focusWidget()), -1); });
 
-    for (int page = 0; page < std::min(m_builtPages, 5); ++page)
-        m_form->widget(tags::findPage(static_cast<tags::TagPage>(page))->outputBox)
-            ->setAccessibleName(QStringLiteral("输出"));
+    for (int page = 0; page < 5; ++page)
+        if (m_builtTagPages[page])
+            m_form->widget(tags::findPage(static_cast<tags::TagPage>(page))->outputBox)
+                ->setAccessibleName(QStringLiteral("输出"));
     // Tab leaves a multi-line box instead of typing a TAB (tag texts bring their own), so no box is a trap.
     for (auto* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
     nameControlsForScreenReaders(this);
@@ -207,24 +209,16 @@ void MainWindow::buildTagPage(int page) {
     for (const auto& [name, tip] : kStyleTips)
         if (f.has(name)) f.setToolTip(name, tip);
     dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(tagPage)->outputBox)));
-    m_builtPages = page + 1;
+    m_builtTagPages[page] = true;
 }
 
-void MainWindow::buildPagesUpTo(int page) {
-    while (m_builtPages <= std::min(page, 5)) {
-        QWidget* root = nullptr;
-        if (m_builtPages < 5) {
-            root = m_form->widget("bgpage" + std::to_string(m_builtPages));
-            buildTagPage(m_builtPages);
-            m_form->widget(tags::findPage(static_cast<tags::TagPage>(m_builtPages - 1))->outputBox)
-                ->setAccessibleName(QStringLiteral("输出"));
-            finishLatePage(root);
-        } else {
-            setUpToolPages();
-            finishLatePage(m_form->widget("bgpage5"));
-            finishLatePage(m_form->widget("bgpage6"));
-        }
-    }
+void MainWindow::buildLateTagPage(int page) {
+    if (m_builtTagPages[page]) return;
+    QWidget* root = m_form->widget("bgpage" + std::to_string(page));
+    buildTagPage(page);
+    m_form->widget(tags::findPage(static_cast<tags::TagPage>(page))->outputBox)
+        ->setAccessibleName(QStringLiteral("输出"));
+    finishLatePage(root);
 }
 
 // What the constructor does for the whole window, done for a page built later.
@@ -233,29 +227,75 @@ void MainWindow::finishLatePage(QWidget* root) {
     for (auto* box : root->findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
     nameControlsForScreenReaders(root);
     dropHiddenFocusStops(root);
-    // Styled now, while idle, rather than when the page is first shown.
     root->ensurePolished();
 }
 
-void MainWindow::buildNextPageWhenIdle() {
-    if (m_builtPages > 5) return;
+void MainWindow::buildLateToolTab(int tab) {
+    if (m_builtToolTabs[tab]) return;
+    QWidget* page = m_form->widget(ui::toolPageName(static_cast<ui::ToolPage>(tab)));
+    // Controls made inside a page already on screen would stay hidden: the page is shown again after, as
+    // a page is shown for the first time.
+    const bool onScreen = page->isVisible();
+    if (onScreen) page->hide();
+    const size_t stepsBefore = m_toolsPageSteps.size();
+    buildToolTabControls(tab);
+    finishLatePage(page);
+    if (onScreen) page->show();
+    // Steps a tab adds for the showing of the tools page are due now if that page is already shown.
+    if (currentPage() == kToolsPage)
+        for (size_t i = stepsBefore; i < m_toolsPageSteps.size(); ++i) m_toolsPageSteps[i]();
+}
+
+void MainWindow::buildRestWhenIdle() {
+    if (m_idleBuilding) return;
+    m_idleBuilding = true;
     QTimer::singleShot(0, this, [this] {
-        buildPagesUpTo(m_builtPages);
-        buildNextPageWhenIdle();
+        m_idleBuilding = false;
+        // One page per pass: the tag pages, then the tool tabs once the tools page has been shown.
+        for (int page = 1; page < 5; ++page)
+            if (!m_builtTagPages[page]) {
+                buildLateTagPage(page);
+                buildRestWhenIdle();
+                return;
+            }
+        if (!m_toolsShown) return;
+        for (int tab = 0; tab < ui::kToolPageCount; ++tab)
+            if (!m_builtToolTabs[tab]) {
+                buildLateToolTab(tab);
+                buildRestWhenIdle();
+                return;
+            }
     });
 }
 
-void MainWindow::setUpToolPages() {
+void MainWindow::buildToolTabControls(int tab) {
+    m_builtToolTabs[tab] = true;
     ui::ToolPageContext ctx{*m_form, m_platform, m_programFolder,
                             [this](std::function<void()> step) { addToolsPageStep(std::move(step)); },
                             [this](std::function<void()> step) { addClosingStep(std::move(step)); }};
-    // The empty tag database is the main pack's entry "tavrin".
-    customtags::setUpCustomTagPage(ctx, [this] { return m_pack.getImage("tavrin"); });
-    texttools::setUpTextToolPages(ctx);
-    renamer::setUpRenamerPage(ctx);
-    web::setUpLookupPage(ctx);
-    dedecms::setUpTemplateCheckPage(ctx);
-    m_builtPages = 6;
+    switch (static_cast<ui::ToolPage>(tab)) {
+        case ui::ToolPage::CustomTags:
+            // The empty tag database is the main pack's entry "tavrin".
+            customtags::setUpCustomTagPage(ctx, [this] { return m_pack.getImage("tavrin"); });
+            break;
+        case ui::ToolPage::SiteCloner:
+        case ui::ToolPage::Transcode:
+        case ui::ToolPage::Password:
+        case ui::ToolPage::Rewriter:
+            texttools::setUpTextToolPage(ctx, static_cast<ui::ToolPage>(tab));
+            break;
+        case ui::ToolPage::Renamer:
+            renamer::setUpRenamerPage(ctx);
+            break;
+        case ui::ToolPage::SiteLookup:
+            web::setUpLookupPage(ctx);
+            break;
+        case ui::ToolPage::TemplateCheck:
+            dedecms::setUpTemplateCheckPage(ctx);
+            break;
+        case ui::ToolPage::More:
+            break;
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -300,6 +340,10 @@ void MainWindow::buildFrame() {
     link.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
     f.widget("跳转地址")->setPalette(link);
     m_ticker = new Ticker(f.as<ui::LinkLabel>("跳转地址"), f.widget("连接框宽度"), m_platform, this);
+    // Before any tool's own handler of the page change, so the tab shown is built when they run.
+    f.onPageChanged("vipjj", [this](int tab) {
+        if (m_toolsShown && tab >= 0) buildLateToolTab(tab);
+    });
 }
 
 void MainWindow::decorate() {
@@ -458,7 +502,15 @@ void MainWindow::selectPage(std::string_view button) {
     for (int i = 0; i < 6; ++i)
         if (button == kPageButtons[i]) page = i;
     if (page < 0) return;
-    buildPagesUpTo(page);
+    // A page left out at start is built when first shown; once the user has moved on from the home page,
+    // the others follow while the loop is idle, so that later first shows find them built.
+    if (page < kToolsPage) {
+        buildLateTagPage(page);
+    } else {
+        m_toolsShown = true;
+        buildLateToolTab(m_form->currentIndex("vipjj"));
+    }
+    if (page != 0) buildRestWhenIdle();
     setPageButtonPictures(page);
     m_form->setCurrentIndex("bg", page);
     if (page == kToolsPage)
@@ -531,17 +583,12 @@ bool MainWindow::takesDropAsSkin(QWidget* target) const {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    // The pages left out at start follow once the first frame is on screen.
     if (e->type() == QEvent::Expose && !m_drawn && watched == windowHandle()) {
         m_drawn = true;
         // The frame is painted and flushed once this event is through; two turns of the loop later, what
         // it queued itself (the start-up mark among it) has gone first.
-        QTimer::singleShot(0, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                emit firstFrameDrawn();
-                buildNextPageWhenIdle();
-            });
-        });
+        QTimer::singleShot(0, this,
+                           [this] { QTimer::singleShot(0, this, [this] { emit firstFrameDrawn(); }); });
     }
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(e);

@@ -16,6 +16,7 @@
 #include "ui/image_pack.h"
 #include "ui/platform.h"
 #include "ui/qt/widget_form.h"
+#include "ui/tool_page.h"
 
 class QMenu;
 
@@ -29,8 +30,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // Whole: every page is built before the constructor returns. HomePageFirst: the frame and the home
-    // page only; the other pages follow once the window has been drawn, one per pass of the event loop, or
-    // at once when one is asked for first.
+    // page only; each other page, and each tab of the tools, is built when first shown. Once another page
+    // than the home page has been shown, the rest follow while the event loop is idle, one per pass.
     enum class Start { Whole, HomePageFirst };
     MainWindow(ui::Platform& platform, std::filesystem::path programFolder, QWidget* parent = nullptr,
                Start start = Start::Whole);
@@ -84,10 +85,12 @@ protected:
 private:
     void buildFrame();
     void buildTagPage(int page);
-    void setUpToolPages();
-    // Builds the pages HomePageFirst left out up to and including `page` (5: the tools).
-    void buildPagesUpTo(int page);
-    void buildNextPageWhenIdle();
+    // The controls and handlers of one page of `vipjj`.
+    void buildToolTabControls(int tab);
+    // Pages HomePageFirst left out, built later (once each).
+    void buildLateTagPage(int page);
+    void buildLateToolTab(int tab);
+    void buildRestWhenIdle();
     void finishLatePage(QWidget* root);
     void connectHandlers();
     void decorate();
@@ -114,8 +117,11 @@ private:
     QPointer<AboutWindow> m_about;
     QPointer<SettingsWindow> m_settings;
     Ticker* m_ticker = nullptr;
-    // Pages below this are built; 6 once the tools are too.
-    int m_builtPages = 0;
+    std::array<bool, 5> m_builtTagPages{};
+    std::array<bool, ui::kToolPageCount> m_builtToolTabs{};
+    // The tools page has been shown: its tabs are built as they are shown.
+    bool m_toolsShown = false;
+    bool m_idleBuilding = false;
     bool m_drawn = false;
     QWidget* m_top = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "shell/settings_window.h"
 #include "support/main_window_host.h"
 #include "ui/qt/image_button.h"
+#include "ui/tool_page.h"
 
 using namespace tavrin;
 
@@ -116,31 +117,56 @@ private slots:
                 QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
     }
 
-    // The program's start builds the other pages after the first frame; the window it ends with has the same
-    // tab stops in the same order, with the same names and tips, as one built whole.
+    // The program's start builds the other pages and the tabs of the tools as they are first shown (and the
+    // rest at idle once the user has moved on); each looks then as in a window built whole, and has the same
+    // tab stops in the same order, with the same names and tips.
     void homePageFirstEndsAsTheWholeWindow() {
-        const auto stops = [](QWidget* window) {
+        const std::string folder = m_host->programFolder();
+        // The focus is left out: only one of the two windows is active.
+        const auto shown = [](shell::MainWindow& w) {
+            if (QWidget* focus = w.focusWidget()) focus->clearFocus();
+            return w.form().widget("bg")->grab().toImage();
+        };
+        // Page 5 is the tools on their first tab; 6 and on are the other tabs.
+        const auto show = [](shell::MainWindow& w, int page) {
+            w.selectPage(shell::kPageButtons[std::min(page, 5)]);
+            if (page > 5) w.form().setCurrentIndex("vipjj", page - 5);
+        };
+        for (int page = 1; page < 5 + ui::kToolPageCount; ++page) {
+            shell::MainWindow late(platform(), folder, nullptr, shell::MainWindow::Start::HomePageFirst);
+            late.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&late));
+            QTest::qWait(20);
+            QVERIFY(!late.form().has("系统标签输出"));
+            QVERIFY(!late.form().has("自定义标签名称"));
+            show(late, page);
+            show(*window(), page);
+            QApplication::processEvents();
+            QVERIFY2(shown(late) == shown(*window()), qPrintable(QString::number(page)));
+        }
+
+        // Tab stops of each page in the order of the focus chain (the order between pages is not seen: one
+        // page is shown at a time). Windows not shown: no focus moves.
+        const auto stops = [](shell::MainWindow& window, const std::string& page) {
+            QWidget* root = window.form().widget(page);
             QStringList list;
-            for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
-                if (w->focusPolicy() & Qt::TabFocus)
+            for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) && root->isAncestorOf(w))
                     list << w->objectName() + u'|' + nameOf(w) + u'|' + w->toolTip();
             return list;
         };
-        const std::string folder = m_host->programFolder();
+        shell::MainWindow whole(platform(), folder);
         shell::MainWindow late(platform(), folder, nullptr, shell::MainWindow::Start::HomePageFirst);
-        QVERIFY(late.form().has("显示结果"));
-        QVERIFY(!late.form().has("系统标签输出"));
-        late.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&late));
-        QTRY_VERIFY_WITH_TIMEOUT(late.form().has("其他标签输出") && late.form().has("随机密码强度"), 20000);
-        QTest::qWait(50);
-        QCOMPARE(stops(&late), stops(window()));
-
-        // A page asked for before its turn is built at once.
-        shell::MainWindow early(platform(), folder, nullptr, shell::MainWindow::Start::HomePageFirst);
-        early.selectPage("辅助工具");
-        QCOMPARE(early.currentPage(), 5);
-        QVERIFY(early.form().has("其他标签输出"));
+        late.selectPage("辅助工具");
+        QTRY_VERIFY_WITH_TIMEOUT(late.form().has("其他标签输出") && late.form().has("选择模板文件"), 20000);
+        for (int page = 0; page < 5; ++page) {
+            const std::string name = "bgpage" + std::to_string(page);
+            QCOMPARE(stops(late, name), stops(whole, name));
+        }
+        for (int tab = 0; tab < ui::kToolPageCount; ++tab) {
+            const std::string name = ui::toolPageName(static_cast<ui::ToolPage>(tab));
+            QCOMPARE(stops(late, name), stops(whole, name));
+        }
     }
 
     void windowIsPlacedOnTheScreen() {

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <string>
 
 #include "text/ini_file.h"
@@ -144,52 +145,80 @@ void generatePasswordOnPage(ui::WidgetForm& form, ui::Platform& platform) {
 }
 
 void setUpTextToolPages(ui::ToolPageContext& ctx) {
+    for (auto page :
+         {ui::ToolPage::SiteCloner, ui::ToolPage::Transcode, ui::ToolPage::Password, ui::ToolPage::Rewriter})
+        setUpTextToolPage(ctx, page);
+}
+
+void setUpTextToolPage(ui::ToolPageContext& ctx, ui::ToolPage page) {
     ui::WidgetForm& form = ctx.form;
     ui::Platform& platform = ctx.platform;
-    form.build(textToolPagesLayout());
-    for (const char* page : {"no21", "no22", "no23", "no24"})
-        form.widget(page)->parentWidget()->setStyleSheet(QString::fromUtf8(kStyleSheet));
+    const std::string pageName = ui::toolPageName(page);
+    // The rows of this page: those whose parent is the page or one of its rows (parents come first).
+    ui::Layout rows;
+    std::vector<std::string> names{pageName};
+    for (auto& row : textToolPagesLayout())
+        if (std::find(names.begin(), names.end(), row.parent) != names.end()) {
+            names.push_back(row.name);
+            rows.push_back(std::move(row));
+        }
+    form.build(rows);
+    form.widget(pageName)->setStyleSheet(QString::fromUtf8(kStyleSheet));
 
-    form.as<QPlainTextEdit>("克隆状态")->setReadOnly(true);
-    form.onClicked("克隆", [&platform] {
-        platform.showMessage("", "一点都不好玩，没人赞助！要这个功能有何用？删掉吧！");
-    });
-    form.onClicked("生成伪原创", [&platform] { platform.showMessage("", "无人问津，删除，以减小体积……"); });
-
-    // The word option is kept across starts; the text in the box is converted again the new way.
-    form.setChecked("按词语转换", text::IniFile::load(conversionSettingsFile(ctx.programFolder))
-                                          .intValue(kConversionSection, kWordsKey, 0) != 0);
-    form.onClicked("按词语转换", [&form, &platform, folder = ctx.programFolder] {
-        std::error_code ec;
-        std::filesystem::create_directories(folder / "dat", ec);
-        std::string error;
-        if (!text::IniFile::writeValue(conversionSettingsFile(folder), kConversionSection, kWordsKey,
-                                       form.checked("按词语转换") ? "1" : "0", &error))
-            platform.showMessage("", "未能保存设置：" + error);
-        if (form.checked("简体到繁体"))
-            convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
-        if (form.checked("繁体到简体"))
-            convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
-    });
-    form.onClicked("简体到繁体", [&form, &platform] {
-        convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
-    });
-    form.onClicked("繁体到简体", [&form, &platform] {
-        convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
-    });
-    ui::FileDropFilter::install(form.widget("no22"),
-                                [&form, &platform](const std::vector<std::filesystem::path>& files) {
-                                    transcodeDroppedFiles(form, platform, files);
-                                });
-
-    form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(16);
-    form.widget("随机密码显示")->setFont(mono);
-    form.onItemSelected("随机密码强度", [&form, &platform](int) { generatePasswordOnPage(form, platform); });
-    form.onTextChanged("随机密码长度", [&form, &platform] { generatePasswordOnPage(form, platform); });
-    form.onPageChanged("vipjj",
-                       [&form](int) { form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength); });
+    switch (page) {
+        case ui::ToolPage::SiteCloner:
+            form.as<QPlainTextEdit>("克隆状态")->setReadOnly(true);
+            form.onClicked("克隆", [&platform] {
+                platform.showMessage("", "一点都不好玩，没人赞助！要这个功能有何用？删掉吧！");
+            });
+            break;
+        case ui::ToolPage::Rewriter:
+            form.onClicked("生成伪原创",
+                           [&platform] { platform.showMessage("", "无人问津，删除，以减小体积……"); });
+            break;
+        case ui::ToolPage::Transcode:
+            // The word option is kept across starts; the text in the box is converted again the new way.
+            form.setChecked("按词语转换", text::IniFile::load(conversionSettingsFile(ctx.programFolder))
+                                                  .intValue(kConversionSection, kWordsKey, 0) != 0);
+            form.onClicked("按词语转换", [&form, &platform, folder = ctx.programFolder] {
+                std::error_code ec;
+                std::filesystem::create_directories(folder / "dat", ec);
+                std::string error;
+                if (!text::IniFile::writeValue(conversionSettingsFile(folder), kConversionSection, kWordsKey,
+                                               form.checked("按词语转换") ? "1" : "0", &error))
+                    platform.showMessage("", "未能保存设置：" + error);
+                if (form.checked("简体到繁体"))
+                    convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
+                if (form.checked("繁体到简体"))
+                    convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
+            });
+            form.onClicked("简体到繁体", [&form, &platform] {
+                convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);
+            });
+            form.onClicked("繁体到简体", [&form, &platform] {
+                convertOnPage(form, platform, ScriptDirection::TraditionalToSimplified);
+            });
+            ui::FileDropFilter::install(form.widget("no22"),
+                                        [&form, &platform](const std::vector<std::filesystem::path>& files) {
+                                            transcodeDroppedFiles(form, platform, files);
+                                        });
+            break;
+        case ui::ToolPage::Password: {
+            form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength);
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            mono.setPixelSize(16);
+            form.widget("随机密码显示")->setFont(mono);
+            form.onItemSelected("随机密码强度",
+                                [&form, &platform](int) { generatePasswordOnPage(form, platform); });
+            form.onTextChanged("随机密码长度",
+                               [&form, &platform] { generatePasswordOnPage(form, platform); });
+            form.onPageChanged(
+                "vipjj", [&form](int) { form.setCurrentIndex("随机密码强度", kDefaultPasswordStrength); });
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 }  // namespace tavrin::texttools

@@ -10,6 +10,8 @@ namespace tavrin::texttools {
 // Pages 1 to 4 of `vipjj`: site cloner and article rewriter (withdrawn), conversion and transcoding,
 // passwords.
 void setUpTextToolPages(ui::ToolPageContext& ctx);
+// One of those pages alone (a window that builds each page when it is first shown).
+void setUpTextToolPage(ui::ToolPageContext& ctx, ui::ToolPage page);
 
 // The controls of those pages, children of toolPageName(1..4).
 ui::Layout textToolPagesLayout();

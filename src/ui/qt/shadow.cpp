@@ -221,12 +221,20 @@ private:
 
 class EdgeWatcher : public QObject {
 public:
-    EdgeWatcher(QWidget* control, EdgeFrame* frame) : QObject(control), m_frame(frame) {
+    EdgeWatcher(QWidget* control, EdgeFrame* frame) : QObject(control), m_control(control), m_frame(frame) {
         control->installEventFilter(this);
+        for (QObject* child : control->children()) watchChild(child);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // A part of the control raised over the frame (a scroll area lays out its scroll bars so, whenever it
+        // lays them out): the frame goes back on top.
+        if (watched != m_control) {
+            if (e->type() == QEvent::ZOrderChange) m_frame->raise();
+            return false;
+        }
+        if (e->type() == QEvent::ChildAdded) watchChild(static_cast<QChildEvent*>(e)->child());
         switch (e->type()) {
             case QEvent::FocusIn:
             case QEvent::FocusOut:
@@ -243,6 +251,11 @@ protected:
     }
 
 private:
+    void watchChild(QObject* child) {
+        if (child != m_frame && child->isWidgetType()) child->installEventFilter(this);
+    }
+
+    QWidget* m_control;
     EdgeFrame* m_frame;
 };
 

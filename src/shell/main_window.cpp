@@ -236,11 +236,25 @@ void MainWindow::buildLateToolTab(int tab) {
     // Controls made inside a page already on screen would stay hidden: the page is shown again after, as
     // a page is shown for the first time.
     const bool onScreen = page->isVisible();
+    // The tab control hands the focus to the empty page when it had it on the page before; it goes on to the
+    // first control of the page once there is one, as on a page built before.
+    QWidget* focus = focusWidget();
+    const bool focusOnPage = focus && (focus == page || page->isAncestorOf(focus));
     if (onScreen) page->hide();
     const size_t stepsBefore = m_toolsPageSteps.size();
     buildToolTabControls(tab);
     finishLatePage(page);
     if (onScreen) page->show();
+    if (focusOnPage) {
+        QWidget* first = page;
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() &&
+                page->isAncestorOf(w) && w->isVisibleTo(page)) {
+                first = w;
+                break;
+            }
+        first->setFocus();
+    }
     // Steps a tab adds for the showing of the tools page are due now if that page is already shown.
     if (currentPage() == kToolsPage)
         for (size_t i = stepsBefore; i < m_toolsPageSteps.size(); ++i) m_toolsPageSteps[i]();

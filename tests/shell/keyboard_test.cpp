@@ -145,6 +145,25 @@ private slots:
             QVERIFY2(shown(late) == shown(*window()), qPrintable(QString::number(page)));
         }
 
+        // From inside the tools to a tab not built yet, the focus goes to that tab's first control, as on a
+        // built one.
+        QStringList focused;
+        for (int built = 0; built < 2; ++built) {
+            shell::MainWindow late(platform(), folder, nullptr, shell::MainWindow::Start::HomePageFirst);
+            shell::MainWindow& w = built ? *window() : late;
+            w.show();
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            w.selectPage("辅助工具");
+            w.form().setCurrentIndex("vipjj", 0);
+            w.form().setFocus("自定义标签名称");
+            key(Qt::Key_PageDown, Qt::ControlModifier);
+            QCOMPARE(w.form().currentIndex("vipjj"), 1);
+            focused << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        QCOMPARE(focused[0], focused[1]);
+        QVERIFY(!focused[0].isEmpty());
+
         // Tab stops of each page in the order of the focus chain (the order between pages is not seen: one
         // page is shown at a time). Windows not shown: no focus moves.
         const auto stops = [](shell::MainWindow& window, const std::string& page) {

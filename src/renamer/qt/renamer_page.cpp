@@ -29,7 +29,7 @@ namespace tavrin::renamer {
 using ui::Kind;
 
 // A style's standard icon, asked of the style when first drawn: the style decodes every size it has at
-// once, and the toolbar is built long before the renamer tab is first shown, if ever.
+// once, and the toolbar may be built at idle, before the renamer tab is first shown, if ever.
 class DeferredStandardIcon : public QIconEngine {
 public:
     DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}

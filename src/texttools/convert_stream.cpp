@@ -15,8 +15,9 @@ bool convertStream(std::istream& in, std::ostream& out, ScriptDirection directio
     const bool words = mode == ConversionMode::Words;
     // In pieces of whole characters, so a text of any size needs little memory. Both buffers are allocated
     // once and reused, and the input's is never cleared: clearing fresh ones for every piece cost as much as
-    // the conversion itself, and a short text would still have paid for a whole piece.
-    constexpr std::size_t kPiece = 1 << 20;
+    // the conversion itself, and a short text would still have paid for a whole piece. A piece and its
+    // converted text stay in the processor's cache (pieces of 1 MB took half as long again).
+    constexpr std::size_t kPiece = 128 * 1024;
     std::size_t capacity = kPiece;
     auto piece = std::make_unique_for_overwrite<char[]>(capacity);
     std::string converted;

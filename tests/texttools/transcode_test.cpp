@@ -203,7 +203,7 @@ TEST(TextToolsCliTest, ConvertsStdinToStdout) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "發");
     EXPECT_NE(r.err.find("第 3 字节"), std::string::npos) << r.err;
-    // Long input goes in pieces of 1 MB: a character across a piece boundary, a bad byte beyond the first.
+    // Long input goes in pieces of 128 KB: a character across a piece boundary, a bad byte beyond the first.
     for (std::size_t shift : {1, 2}) {
         const std::string pad((1 << 20) - shift, 'a');
         r = runVerb(cli::runConvertVerb, {"s2t"}, pad + "发展");

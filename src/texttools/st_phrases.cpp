@@ -76,6 +76,10 @@ public:
         }
     }
 
+    using Node = std::uint32_t;  // 0: none (and, as a parent, the root)
+    static Node root() { return 0; }
+    static bool valid(Node node) { return node != 0; }
+
     // False means that no word starts with these two characters.
     bool mayStart(char32_t first, char32_t second) const {
         const std::size_t slot = pairSlot(first, second);
@@ -117,6 +121,73 @@ private:
     std::size_t m_longest = 0;
 };
 
+// The same words looked up by binary search in the generated table itself, which is sorted: nothing is built,
+// so a short text, such as one line on the command line, is converted at once. A node is the run of words
+// that begin with the characters matched so far.
+class SortedWords {
+public:
+    struct Node {
+        std::uint32_t lo = 0, hi = 0;  // the run of words; empty: none
+        std::uint32_t bytes = 0;       // length of the characters matched
+        std::uint32_t chars = 0;       // and their number
+    };
+
+    SortedWords(const char* text, const detail::PhrasePair* pairs, std::size_t count,
+                ScriptDirection direction)
+        : m_text(text), m_pairs(pairs), m_count(static_cast<std::uint32_t>(count)), m_direction(direction) {}
+
+    Node root() const { return {0, m_count, 0, 0}; }
+    static bool valid(const Node& node) { return node.lo < node.hi; }
+    static bool mayStart(char32_t, char32_t) { return true; }
+
+    Node child(const Node& node, char32_t c) const {
+        std::string bytes;
+        appendUtf8(bytes, c);
+        // The words of the run share the characters matched; what follows them is in order as well, and a
+        // word that ends there sorts first.
+        const auto next = [&](std::uint32_t i) {
+            const std::string_view word = m_text + m_pairs[i].from;
+            return word.substr(std::min<std::size_t>(node.bytes, word.size()), bytes.size());
+        };
+        std::uint32_t lo = node.lo, hi = node.hi;
+        for (std::uint32_t n = hi - lo; n > 0;) {  // first word whose next characters are not below c's
+            const std::uint32_t half = n / 2;
+            if (next(lo + half) < bytes)
+                lo += half + 1, n -= half + 1;
+            else
+                n = half;
+        }
+        for (std::uint32_t n = hi - lo, first = lo; n > 0;) {  // first word past them
+            const std::uint32_t half = n / 2;
+            if (next(first + half) == bytes)
+                first += half + 1, n -= half + 1;
+            else
+                n = half;
+            hi = first;
+        }
+        return {lo, hi, node.bytes + static_cast<std::uint32_t>(bytes.size()), node.chars + 1};
+    }
+
+    // Words have two characters at least, as in the trie.
+    std::string_view value(const Node& node) const {
+        if (node.chars < 2 || std::strlen(m_text + m_pairs[node.lo].from) != node.bytes) return {};
+        return m_text + m_pairs[node.lo].to;
+    }
+    char32_t character(char32_t c) const { return convertCodePoint(c, m_direction); }
+    std::size_t longestWordBytes() const {
+        std::size_t longest = 0;
+        for (std::uint32_t i = 0; i < m_count; ++i)
+            longest = std::max(longest, std::strlen(m_text + m_pairs[i].from));
+        return longest;
+    }
+
+private:
+    const char* m_text;
+    const detail::PhrasePair* m_pairs;
+    std::uint32_t m_count;
+    ScriptDirection m_direction;
+};
+
 // decodeUtf8 with the common case first: a three-byte character (all of the CJK block) decoded in place.
 inline char32_t decodeAt(std::string_view s, std::size_t pos, std::size_t& len) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
@@ -138,11 +209,9 @@ const WordTrie& wordTrie(ScriptDirection direction) {
     return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
 }
 
-}  // namespace
-
-std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection direction,
-                                        std::size_t* badOffset, std::size_t* consumed) {
-    const WordTrie& trie = wordTrie(direction);
+template <class Words>
+std::optional<std::string> convertWordsWith(const Words& trie, std::string_view utf8, std::size_t* badOffset,
+                                            std::size_t* consumed) {
     const std::size_t n = utf8.size();
     // Without more text to come every place may start a word; with it, only those a whole word fits after.
     const std::size_t stop = !consumed                      ? n
@@ -173,7 +242,7 @@ std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection d
         std::size_t at = pos + len, secondLen = 0;
         const bool walk = at < n && static_cast<unsigned char>(utf8[at]) >= 0x80 &&
                           trie.mayStart(c, decodeAt(utf8, at, secondLen)) && secondLen != 0;
-        for (std::uint32_t node = walk ? trie.child(0, c) : 0; node;) {
+        for (auto node = walk ? trie.child(trie.root(), c) : typename Words::Node{}; Words::valid(node);) {
             if (const std::string_view value = trie.value(node); !value.empty()) end = at, to = value;
             if (at >= n || static_cast<unsigned char>(utf8[at]) < 0x80) break;
             std::size_t l = 0;
@@ -198,6 +267,27 @@ std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection d
     out.append(utf8.substr(done, pos - done));
     if (consumed) *consumed = pos;
     return out;
+}
+
+// Below this many bytes a text is converted by looking its words up in the sorted table: building the trie
+// (about 20 ms) costs more than the look-ups save.
+constexpr std::size_t kTrieWorthIt = 16 * 1024;
+
+}  // namespace
+
+std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection direction,
+                                        std::size_t* badOffset, std::size_t* consumed) {
+    const bool s2t = direction == ScriptDirection::SimplifiedToTraditional;
+    const char* text =
+        s2t ? detail::kSimplifiedToTraditionalPhrasesText : detail::kTraditionalToSimplifiedPhrasesText;
+    const detail::PhrasePair* pairs =
+        s2t ? detail::kSimplifiedToTraditionalPhrases : detail::kTraditionalToSimplifiedPhrases;
+    const std::size_t count =
+        s2t ? detail::kSimplifiedToTraditionalPhrasesCount : detail::kTraditionalToSimplifiedPhrasesCount;
+    // The generated tables are in strict order, which the look-ups need (a test holds them to it).
+    if (utf8.size() < kTrieWorthIt && !consumed)
+        return convertWordsWith(SortedWords(text, pairs, count, direction), utf8, badOffset, consumed);
+    return convertWordsWith(wordTrie(direction), utf8, badOffset, consumed);
 }
 
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction, ConversionMode mode,

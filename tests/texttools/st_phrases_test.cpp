@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,37 @@ TEST(StPhrasesTest, WordsThatCharactersAloneGetWrongConvertBothWays) {
     // Longest word from the left, characters between the words, everything else untouched.
     EXPECT_EQ(convertWords("他的头发和时钟座，ASCII 😀 复杂。", kS2t), "他的頭髮和時鐘座，ASCII 😀 複雜。");
     EXPECT_EQ(convertWords("", kS2t), "");
+}
+
+// A short text is looked up in the sorted word table and a long one goes through the trie built from it: both
+// must take the same words. Every word of both tables, eight at a time run together.
+TEST(StPhrasesTest, ShortAndLongTextsTakeTheSameWords) {
+    for (ScriptDirection d : {kS2t, kT2s}) {
+        const bool s2t = d == kS2t;
+        const char* text =
+            s2t ? detail::kSimplifiedToTraditionalPhrasesText : detail::kTraditionalToSimplifiedPhrasesText;
+        const detail::PhrasePair* pairs =
+            s2t ? detail::kSimplifiedToTraditionalPhrases : detail::kTraditionalToSimplifiedPhrases;
+        const std::size_t count =
+            s2t ? detail::kSimplifiedToTraditionalPhrasesCount : detail::kTraditionalToSimplifiedPhrasesCount;
+        // The look-ups need the table in strict order.
+        for (std::size_t i = 1; i < count; ++i)
+            ASSERT_LT(std::strcmp(text + pairs[i - 1].from, text + pairs[i].from), 0) << text + pairs[i].from;
+        std::string all, alone, line;
+        for (std::size_t i = 0; i < count; ++i) {
+            line += text + pairs[i].from;
+            if (i % 8 == 7 || i + 1 == count) {
+                line += "\n";
+                all += line;
+                alone += *convertWords(line, d);
+                line.clear();
+            }
+        }
+        // Long enough for the trie (the Traditional table is short).
+        std::string whole = all, expected = alone;
+        while (whole.size() < 64 * 1024) whole += all, expected += alone;
+        EXPECT_TRUE(*convertWords(whole, d) == expected);
+    }
 }
 
 TEST(StPhrasesTest, CharacterModeIsTheCharacterTableByteForByte) {

@@ -199,14 +199,18 @@ inline char32_t decodeAt(std::string_view s, std::size_t pos, std::size_t& len) 
     return decodeUtf8(s, pos, len);
 }
 
+// Each direction's trie is built the first time that direction needs one.
 const WordTrie& wordTrie(ScriptDirection direction) {
-    static const WordTrie s2t(
-        detail::kSimplifiedToTraditionalPhrasesText, detail::kSimplifiedToTraditionalPhrases,
-        detail::kSimplifiedToTraditionalPhrasesCount, ScriptDirection::SimplifiedToTraditional);
-    static const WordTrie t2s(
-        detail::kTraditionalToSimplifiedPhrasesText, detail::kTraditionalToSimplifiedPhrases,
-        detail::kTraditionalToSimplifiedPhrasesCount, ScriptDirection::TraditionalToSimplified);
-    return direction == ScriptDirection::SimplifiedToTraditional ? s2t : t2s;
+    const auto build = [](ScriptDirection d) {
+        const detail::PhraseTable t = detail::phraseTable(d);
+        return WordTrie(t.text, t.pairs, t.count, d);
+    };
+    if (direction == ScriptDirection::SimplifiedToTraditional) {
+        static const WordTrie s2t = build(direction);
+        return s2t;
+    }
+    static const WordTrie t2s = build(direction);
+    return t2s;
 }
 
 template <class Words>
@@ -277,18 +281,23 @@ constexpr std::size_t kTrieWorthIt = 16 * 1024;
 
 std::optional<std::string> convertWords(std::string_view utf8, ScriptDirection direction,
                                         std::size_t* badOffset, std::size_t* consumed) {
-    const bool s2t = direction == ScriptDirection::SimplifiedToTraditional;
-    const char* text =
-        s2t ? detail::kSimplifiedToTraditionalPhrasesText : detail::kTraditionalToSimplifiedPhrasesText;
-    const detail::PhrasePair* pairs =
-        s2t ? detail::kSimplifiedToTraditionalPhrases : detail::kTraditionalToSimplifiedPhrases;
-    const std::size_t count =
-        s2t ? detail::kSimplifiedToTraditionalPhrasesCount : detail::kTraditionalToSimplifiedPhrasesCount;
     // The generated tables are in strict order, which the look-ups need (a test holds them to it).
-    if (utf8.size() < kTrieWorthIt && !consumed)
-        return convertWordsWith(SortedWords(text, pairs, count, direction), utf8, badOffset, consumed);
+    if (utf8.size() < kTrieWorthIt && !consumed) {
+        const detail::PhraseTable t = detail::phraseTable(direction);
+        return convertWordsWith(SortedWords(t.text, t.pairs, t.count, direction), utf8, badOffset, consumed);
+    }
     return convertWordsWith(wordTrie(direction), utf8, badOffset, consumed);
 }
+
+namespace detail {
+PhraseTable phraseTable(ScriptDirection direction) {
+    if (direction == ScriptDirection::SimplifiedToTraditional)
+        return {kSimplifiedToTraditionalPhrasesText, kSimplifiedToTraditionalPhrases,
+                kSimplifiedToTraditionalPhrasesCount};
+    return {kTraditionalToSimplifiedPhrasesText, kTraditionalToSimplifiedPhrases,
+            kTraditionalToSimplifiedPhrasesCount};
+}
+}  // namespace detail
 
 std::optional<std::string> convertText(std::string_view utf8, ScriptDirection direction, ConversionMode mode,
                                        std::size_t* badOffset) {

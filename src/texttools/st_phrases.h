@@ -37,6 +37,13 @@ extern const std::size_t kSimplifiedToTraditionalPhrasesCount;
 extern const char kTraditionalToSimplifiedPhrasesText[];
 extern const PhrasePair kTraditionalToSimplifiedPhrases[];
 extern const std::size_t kTraditionalToSimplifiedPhrasesCount;
+
+struct PhraseTable {
+    const char* text;
+    const PhrasePair* pairs;  // in strict order of `from` (byte order, which is code point order)
+    std::size_t count;
+};
+PhraseTable phraseTable(ScriptDirection direction);
 }  // namespace detail
 
 }  // namespace tavrin::texttools

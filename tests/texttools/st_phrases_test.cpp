@@ -38,13 +38,7 @@ TEST(StPhrasesTest, WordsThatCharactersAloneGetWrongConvertBothWays) {
 // must take the same words. Every word of both tables, eight at a time run together.
 TEST(StPhrasesTest, ShortAndLongTextsTakeTheSameWords) {
     for (ScriptDirection d : {kS2t, kT2s}) {
-        const bool s2t = d == kS2t;
-        const char* text =
-            s2t ? detail::kSimplifiedToTraditionalPhrasesText : detail::kTraditionalToSimplifiedPhrasesText;
-        const detail::PhrasePair* pairs =
-            s2t ? detail::kSimplifiedToTraditionalPhrases : detail::kTraditionalToSimplifiedPhrases;
-        const std::size_t count =
-            s2t ? detail::kSimplifiedToTraditionalPhrasesCount : detail::kTraditionalToSimplifiedPhrasesCount;
+        const auto [text, pairs, count] = detail::phraseTable(d);
         // The look-ups need the table in strict order.
         for (std::size_t i = 1; i < count; ++i)
             ASSERT_LT(std::strcmp(text + pairs[i - 1].from, text + pairs[i].from), 0) << text + pairs[i].from;

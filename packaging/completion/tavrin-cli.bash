@@ -25,7 +25,11 @@ _tavrin_cli() {
         tags)
             [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W $'list\nshow\nadd\nset\ndelete' -- "$cur")) ;;
         convert)
-            [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W $'s2t\nt2s' -- "$cur")) ;;
+            if [[ $COMP_CWORD -eq 2 ]]; then
+                COMPREPLY=($(compgen -W $'s2t\nt2s\n--phrases' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi ;;
         transcode)
             if [[ $COMP_CWORD -eq 2 ]]; then
                 COMPREPLY=($(compgen -W $'gbk2utf8\nutf82gbk' -- "$cur"))

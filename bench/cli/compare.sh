@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up cost of tavrin-cli: four short verbs against a C program that prints one line and against
-# opencc converting the same 20 bytes, in rounds of hyperfine runs (RUNS in all, 300; ROUNDS, 5). Needs
-# hyperfine, opencc and a C compiler.
+# Start-up cost of tavrin-cli: four short verbs against a C program that prints one line and against opencc
+# converting the same 20 bytes (convert --phrases is shown too, not held to the target), in rounds of
+# hyperfine runs (RUNS in all, 300; ROUNDS, 5). Needs hyperfine, opencc and a C compiler.
 # usage: bench/cli/compare.sh [PATH/TO/tavrin-cli] [WORKDIR]
 set -euo pipefail
 
@@ -34,6 +34,7 @@ for round in $(seq "$rounds"); do
     -n 'password -l 8' './tavrin-cli password -l 8' \
     -n 'emit 单选框22' './tavrin-cli emit 单选框22' \
     -n 'convert s2t' './tavrin-cli convert s2t in20.txt' \
+    -n 'convert --phrases' './tavrin-cli convert --phrases s2t in20.txt' \
     -n 'tags list' './tavrin-cli tags list' >/dev/null
 done
 
@@ -45,9 +46,9 @@ for path in sys.argv[1:]:
         results.setdefault(r["command"], []).extend(r["times"])
 results = {name: sorted(t) for name, t in results.items()}
 ms = lambda s: f"{s * 1000:7.2f}"
-print(f"{'command':16} {'min ms':>7} {'median':>7} {'max':>7}")
+print(f"{'command':17} {'min ms':>7} {'median':>7} {'max':>7}")
 for name, t in results.items():
-    print(f"{name:16} {ms(t[0])} {ms(statistics.median(t))} {ms(t[-1])}")
+    print(f"{name:17} {ms(t[0])} {ms(statistics.median(t))} {ms(t[-1])}")
 c, o = results["C program"], results["opencc s2t"]
 med = statistics.median
 print()

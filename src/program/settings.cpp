@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
-#include <string>
 #include <system_error>
 
 #include "customtags/tag_store.h"
@@ -172,12 +170,14 @@ bool ensureSettingsFiles(const std::filesystem::path& programFolder) {
     bool ok = true;
     std::error_code ec;
     std::filesystem::create_directories(programFolder / "dat", ec);
-    // Each file is read once: what is written here only adds keys, so a key read as present stays so.
-    std::map<std::string, text::IniFile> files;
+    std::string file;
+    text::IniFile ini;
     for (const SettingDef& d : settingDefs()) {
-        auto it = files.find(d.file);
-        if (it == files.end()) it = files.emplace(d.file, text::IniFile::load(programFolder / d.file)).first;
-        if (it->second.value(d.section, d.key)) continue;
+        if (file != d.file) {
+            file = d.file;
+            ini = text::IniFile::load(programFolder / d.file);
+        }
+        if (ini.value(d.section, d.key)) continue;
         ok = text::IniFile::writeValue(programFolder / d.file, d.section, d.key, d.defaultValue) && ok;
     }
     return ok;

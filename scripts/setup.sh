@@ -15,6 +15,10 @@ packages=(
   libxcb1-dev openbox xdotool x11-utils qt6-translations-l10n
   python3-pyatspi at-spi2-core dbus dbus-x11 util-linux
 )
+# Node.js and npm for the VS Code extension's build and tests; from Debian when the machine has none.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 # scripts/fuzz.sh also needs clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
@@ -27,13 +31,23 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The VS Code extension's libraries and tools from the npm registry, as its package-lock.json pins them;
+# installed again only when the lock file changed. No package's install script runs: none is needed.
+ext="$(dirname "$0")/../editors/vscode"
+want=$(sha256sum "$ext/package-lock.json" | cut -d' ' -f1)
+exec 9<"$ext/package-lock.json"
+flock 9
+if [ "$(cat "$ext/node_modules/.lock-sha256" 2>/dev/null)" != "$want" ]; then
+  echo "setup: npm ci in editors/vscode"
+  (cd "$ext" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  echo "$want" >"$ext/node_modules/.lock-sha256"
+fi

@@ -11,6 +11,7 @@ import {
   ServerOptions,
   TransportKind,
 } from 'vscode-languageclient/node';
+import { serverSettings } from './settings';
 
 const section = 'tavrin';
 const program = 'tavrin-cli';
@@ -55,19 +56,11 @@ function findServer(): { file?: string; problem?: string } {
   };
 }
 
-// The settings the server reads, under the keys of `.tavrin.json`; one left empty is not sent, so the
-// server's own order (`.tavrin.json`, then these, then its defaults) decides. Sent at start as
-// initializationOptions and after a change as workspace/didChangeConfiguration.
-function serverSettings(): Record<string, unknown> {
+// What the server is sent: at start as initializationOptions, after a change as
+// workspace/didChangeConfiguration, in the same shape.
+function currentSettings(): Record<string, unknown> {
   const config = vscode.workspace.getConfiguration(section);
-  const settings: Record<string, unknown> = {};
-  for (const key of ['dedecms', 'encoding']) {
-    const value = config.get<string>(key, '');
-    if (value) settings[key] = value;
-  }
-  const disable = config.get<string[]>('disable', []);
-  if (disable.length > 0) settings.disable = disable;
-  return settings;
+  return { [section]: serverSettings((key, fallback) => config.get(key, fallback)) };
 }
 
 async function start(): Promise<void> {
@@ -86,7 +79,7 @@ async function start(): Promise<void> {
       { scheme: 'file', pattern: '**/*.{htm,html,HTM,HTML}' },
       { scheme: 'untitled', language: 'html' },
     ],
-    initializationOptions: { [section]: serverSettings() },
+    initializationOptions: currentSettings(),
     // A changed .tavrin.json is read again (workspace/didChangeWatchedFiles).
     synchronize: { fileEvents: settingsFiles },
     outputChannel: output,
@@ -119,9 +112,7 @@ export async function activate(context: vscode.ExtensionContext): Promise<void> 
         await stop();
         await start();
       } else if (event.affectsConfiguration(section) && client?.isRunning()) {
-        await client.sendNotification(DidChangeConfigurationNotification.type, {
-          settings: { [section]: serverSettings() },
-        });
+        await client.sendNotification(DidChangeConfigurationNotification.type, { settings: currentSettings() });
       }
     }),
   );

@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <ostream>
 #include <string_view>
 
 #include "cli/command.h"
 #include "cli/verbs.h"
 #include "program/version.h"
+#include "text/system_error.h"
 
 namespace tavrin::cli {
 namespace {
@@ -65,8 +67,18 @@ int runCli(const CliArgs& args, CliContext& ctx) {
         return kOk;
     }
     const CliArgs rest(args.begin() + 1, args.end());
-    for (const Verb& v : kVerbs)
-        if (v.name == verb) return v.run(rest, ctx);
+    for (const Verb& v : kVerbs) {
+        if (v.name != verb) continue;
+        const int status = v.run(rest, ctx);
+        // Output that never reached its file (a full disk, a broken one) is a failure, whatever the verb
+        // thought. The stream stops at its first failed write, so errno still tells why.
+        if (!ctx.out.flush()) {
+            const int cause = errno != 0 ? errno : EIO;
+            ctx.err << text::writeFailureText("标准输出", cause) << "\n";
+            return status == kOk ? kFailed : status;
+        }
+        return status;
+    }
     return command.usage("没有这个命令: " + verb);
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "customtags/db_recordset.h"
 #include "text/atomic_file.h"
 #include "text/system_error.h"
@@ -22,6 +24,23 @@ std::string containing(std::string_view text) {
         r += c;
     }
     return r + "%";
+}
+
+// A local library that the disk failed: its file and the cause, as every writer tells it; empty otherwise.
+std::string diskFailure(DbConnection& connection) {
+    const detail::ConnectionObject* c = connection.handle().get();
+    sqlite3* db = c && !c->onServer() ? c->db() : nullptr;
+    if (!db) return {};
+    const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xFF) != SQLITE_FULL && (code & 0xFF) != SQLITE_IOERR) return {};
+    const char* file = sqlite3_db_filename(db, "main");
+    const std::string name = file && *file ? file : "标签数据库";
+    const int cause = (code & 0xFF) == SQLITE_FULL ? ENOSPC
+                      : sqlite3_system_errno(db)   ? sqlite3_system_errno(db)
+                                                   : EIO;
+    if (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ)
+        return "读取失败：" + name + "（" + text::systemErrorText(cause) + "）";
+    return text::writeFailureText(name, cause);
 }
 
 }  // namespace
@@ -139,6 +158,7 @@ std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::
 std::string tagDatabaseFailure(DbConnection& connection, const std::string& engineText) {
     const detail::ConnectionObject* c = connection.handle().get();
     if (c && c->onServer()) return kMsgServerFailure + engineText;
+    if (std::string failure = diskFailure(connection); !failure.empty()) return failure;
     if (engineText.rfind("no such table", 0) == 0) return kMsgNoTagTable;
     const int code = !c ? 0 : c->db() ? sqlite3_extended_errcode(c->db()) : c->openFailureCode();
     switch (code & 0xFF) {
@@ -224,7 +244,8 @@ TagOutcome addTag(DbConnection& connection, const std::string& name, const std::
         out.message = kMsgDuplicate;
         out.focusName = true;
     } else {
-        out.message = kMsgAddFailed + rs.lastErrorText();
+        const std::string failure = diskFailure(connection);
+        out.message = kMsgAddFailed + (failure.empty() ? rs.lastErrorText() : failure);
     }
     rs.close();
     return out;

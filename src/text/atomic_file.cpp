@@ -130,7 +130,7 @@ AtomicFile::AtomicFile(const fs::path& target, AtomicMode mode) : m_createNew(mo
     if (!resolved || (existed && !S_ISREG(st.st_mode))) {
         m_direct = true;
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (m_fd < 0) m_error = errnoText("无法写入", m_target);
+        if (m_fd < 0) m_error = writeFailureText(m_target, errno);
         return;
     }
     struct stat dirSt {};
@@ -151,7 +151,7 @@ AtomicFile::AtomicFile(const fs::path& target, AtomicMode mode) : m_createNew(mo
     }
     // Only a file system without unnamed files gets a named one; any other failure is the folder's.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        m_error = errnoText("无法写入", m_target);
+        m_error = writeFailureText(m_target, errno);
         return;
     }
     openNamedTemporary(existed, st.st_mode);
@@ -162,7 +162,7 @@ bool AtomicFile::openNamedTemporary(bool existed, mode_t mode) {
     m_fd = ::open(m_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         m_tmp.clear();
-        m_error = errnoText("无法写入", m_target);
+        m_error = writeFailureText(m_target, errno);
         return false;
     }
     if (existed && ::fchmod(m_fd, mode & 07777) != 0) m_error = errnoText("无法设置权限", m_target);
@@ -178,7 +178,7 @@ bool AtomicFile::write(std::string_view bytes) {
     while (m_error.empty() && !bytes.empty()) {
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno != EINTR) m_error = errnoText("无法写入", m_target);
+            if (errno != EINTR) m_error = writeFailureText(m_target, errno);
             continue;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -208,14 +208,14 @@ bool AtomicFile::nameTemporary() {
         if (link(m_target)) return true;
         if (m_createNew || errno != EEXIST) {
             m_error =
-                errno == EEXIST ? "文件已经存在：" + m_target.string() : errnoText("无法写入", m_target);
+                errno == EEXIST ? "文件已经存在：" + m_target.string() : writeFailureText(m_target, errno);
             return false;
         }
     }
     m_tmp = temporaryName(m_dir, m_target);
     if (link(m_tmp)) return true;
     m_tmp.clear();
-    m_error = errnoText("无法写入", m_target);
+    m_error = writeFailureText(m_target, errno);
     return false;
 }
 
@@ -223,13 +223,13 @@ std::string AtomicFile::commit() {
     if (m_fd < 0 && m_error.empty()) m_error = "无法写入 " + m_target.string();
     // A pipe or terminal cannot be flushed to disk, and need not be.
     if (m_error.empty() && ::fsync(m_fd) != 0 && !(m_direct && (errno == EINVAL || errno == EROFS)))
-        m_error = errnoText("无法写入", m_target);
+        m_error = writeFailureText(m_target, errno);
     if (m_error.empty() && m_anonymous) {
         if (nameTemporary() && m_tmp.empty()) {
             m_committed = true;  // linked straight in as the target
         }
     }
-    if (m_fd >= 0 && ::close(m_fd) != 0 && m_error.empty()) m_error = errnoText("无法写入", m_target);
+    if (m_fd >= 0 && ::close(m_fd) != 0 && m_error.empty()) m_error = writeFailureText(m_target, errno);
     m_fd = -1;
     if (!m_error.empty()) return m_error;
     if (m_direct) {
@@ -240,13 +240,13 @@ std::string AtomicFile::commit() {
         // A link, unlike a rename, never replaces a file that appeared meanwhile.
         if (::link(m_tmp.c_str(), m_target.c_str()) != 0) {
             m_error =
-                errno == EEXIST ? "文件已经存在：" + m_target.string() : errnoText("无法写入", m_target);
+                errno == EEXIST ? "文件已经存在：" + m_target.string() : writeFailureText(m_target, errno);
             return m_error;
         }
         ::unlink(m_tmp.c_str());
         m_tmp.clear();
     } else if (!m_committed && ::rename(m_tmp.c_str(), m_target.c_str()) != 0) {
-        m_error = errnoText("无法替换", m_target);
+        m_error = writeFailureText(m_target, errno);
         return m_error;
     }
     m_committed = true;

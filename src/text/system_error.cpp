@@ -21,7 +21,7 @@ std::string systemErrorText(int errnum) {
         case ENOTEMPTY:
             return "目录不是空的";
         case ENOSPC:
-            return "设备上没有空间";
+            return "磁盘空间不足";
         case EDQUOT:
             return "超出磁盘配额";
         case EROFS:
@@ -68,6 +68,11 @@ std::string systemErrorText(const std::error_code& ec) {
     if (ec.category() == std::system_category() || ec.category() == std::generic_category())
         return systemErrorText(ec.value());
     return ec.message();
+}
+
+std::string writeFailureText(const std::filesystem::path& file, int errnum) {
+    return "写入失败：" + file.string() + "（" +
+           (errnum == EDQUOT ? "磁盘空间不足" : systemErrorText(errnum)) + "）";
 }
 
 }  // namespace tavrin::text

@@ -1,5 +1,8 @@
 #include "update/downloader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -47,7 +50,7 @@ struct Transfer {
     std::uint64_t maxBytes = 0;
     std::atomic<std::uint64_t>* done = nullptr;
     bool tooLong = false;
-    bool writeFailed = false;
+    int writeErrno = 0;  // why the file could not be written; 0 while it could
 };
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -58,7 +61,7 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
         return 0;  // aborts the transfer
     }
     if (std::fwrite(data, 1, bytes, t->file) != bytes) {
-        t->writeFailed = true;
+        t->writeErrno = errno != 0 ? errno : EIO;
         return 0;
     }
     t->done->fetch_add(bytes);
@@ -106,6 +109,7 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
     transfer.maxBytes = maxBytes;
     transfer.done = &m_done;
     transfer.file = std::fopen(part.c_str(), "wb");
+    const int openErrno = errno;
 
     struct Progress {
         Downloader* self;
@@ -119,8 +123,10 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
     CURL* curl = calls ? calls->easy_init() : nullptr;
     if (!calls) {
         result.error = "下载失败:" + missing;
-    } else if (!transfer.file || !curl) {
-        result.error = "无法创建下载文件 " + part.filename().string();
+    } else if (!transfer.file) {
+        result.error = text::writeFailureText(part, openErrno);
+    } else if (!curl) {
+        result.error = "下载失败:无法初始化 libcurl";
     } else {
         const auto setopt = calls->easy_setopt;
         setopt(curl, CURLOPT_URL, url.c_str());
@@ -158,7 +164,11 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         setopt(curl, CURLOPT_XFERINFODATA, &progress);
         const CURLcode code = calls->easy_perform(curl);
 
-        const bool closed = std::fclose(transfer.file) == 0;
+        // The whole file reaches the disk before it takes the target's name.
+        if (transfer.writeErrno == 0 && code == CURLE_OK &&
+            (std::fflush(transfer.file) != 0 || ::fsync(::fileno(transfer.file)) != 0))
+            transfer.writeErrno = errno;
+        if (std::fclose(transfer.file) != 0 && transfer.writeErrno == 0) transfer.writeErrno = errno;
         transfer.file = nullptr;
         long status = 0;
         calls->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -166,17 +176,14 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
             result.error = "下载已取消。";
         } else if (transfer.tooLong) {
             result.error = "下载的文件超过了发布信息中的长度,下载已停止。";
-        } else if (transfer.writeFailed || !closed) {
-            result.error = "写入下载文件失败(磁盘已满或无权限)。";
+        } else if (transfer.writeErrno != 0) {
+            result.error = text::writeFailureText(target, transfer.writeErrno);
         } else if (code != CURLE_OK) {
             result.error = "下载失败:" + transferErrorText(*calls, code) +
                            (status > 0 ? " (HTTP " + std::to_string(status) + ")" : std::string());
         } else {
-            std::error_code ec;
-            fs::rename(part, target, ec);
-            if (ec)
-                result.error =
-                    "无法保存下载的文件 " + target.filename().string() + ": " + text::systemErrorText(ec);
+            if (std::rename(part.c_str(), target.c_str()) != 0)
+                result.error = text::writeFailureText(target, errno);
             else
                 result.ok = true;
         }

@@ -1,0 +1,350 @@
+// Every writer of the program on a disk that breaks or fills up: each call it makes to write, sync or
+// rename fails in turn (EIO, then ENOSPC), and it runs on a small tmpfs filled to several levels. Each
+// failure must be told with the file and the cause, leave the old content in place and leave no
+// temporary file behind; the tag library must stay a sound database.
+#include "support/write_faults.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <sstream>
+
+#include "cli/verbs.h"
+#include "support/files.h"
+#include "support/local_server.h"
+#include "update/downloader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavrin::testsupport::readFile;
+using tavrin::testsupport::SmallDisk;
+using tavrin::testsupport::TempFolder;
+using tavrin::testsupport::WriteFaults;
+using tavrin::testsupport::writeFile;
+
+struct Attempt {
+    bool ok = false;
+    std::string message;
+};
+
+// One writer: puts the old state into `dir`, writes the new one, and says whether the folder holds the
+// old state or the new one.
+struct Writer {
+    std::string name;
+    std::string file;  // the file named in the message, relative to dir
+    std::function<void(const fs::path& dir)> prepare;
+    std::function<Attempt(const fs::path& dir)> run;
+    std::function<bool(const fs::path& dir)> isOld;
+    std::function<bool(const fs::path& dir)> isNew;
+    // SQLite tells that a sync failed, not why: a sync refused for want of room reads as an I/O error.
+    bool syncCauseKnown = true;
+};
+
+// What must hold after one run; `err` is the cause expected in a failure's message.
+void checkOutcome(const Writer& w, const fs::path& dir, const Attempt& a, const std::set<std::string>& before,
+                  int err, const std::string& when, bool onFullDisk = false) {
+    SCOPED_TRACE(w.name + ", " + when + ": " + a.message);
+    if (a.ok) {
+        EXPECT_TRUE(w.isNew(dir));
+    } else {
+        EXPECT_NE(a.message.find("写入失败"), std::string::npos);
+        EXPECT_NE(a.message.find(fs::path(w.file).filename().string()), std::string::npos);
+        const char* cause = err == ENOSPC ? "磁盘空间不足" : "输入/输出错误";
+        if (onFullDisk || w.syncCauseKnown || a.message.find("输入/输出错误") == std::string::npos) {
+            EXPECT_NE(a.message.find(cause), std::string::npos);
+        }
+        EXPECT_TRUE(w.isOld(dir));
+    }
+    std::set<std::string> after = SmallDisk::namesBelow(dir);
+    if (a.ok)  // a new file may appear, never a temporary one
+        for (const std::string& name : after) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    else
+        EXPECT_EQ(after, before);
+}
+
+// Fails the 1st, 2nd, ... call of every kind on files below the folder, until a run makes no fault.
+void runUnderFaults(const Writer& w, const fs::path& dir) {
+    for (int err : {EIO, ENOSPC}) {
+        int faulted = 0;
+        for (long at = 1; at < 400; ++at) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            w.prepare(dir);
+            const std::set<std::string> before = SmallDisk::namesBelow(dir);
+            WriteFaults::arm(tavrin::testsupport::kAllWriteCalls, at, err, dir);
+            const Attempt a = w.run(dir);
+            const bool fired = WriteFaults::fired();
+            WriteFaults::disarm();
+            if (!fired) {
+                EXPECT_TRUE(a.ok) << w.name << ": " << a.message;
+                EXPECT_TRUE(w.isNew(dir)) << w.name;
+                break;
+            }
+            ++faulted;
+            checkOutcome(w, dir, a, before, err,
+                         "call " + std::to_string(at) + (err == EIO ? " EIO" : " ENOSPC"));
+        }
+        EXPECT_GT(faulted, 0) << w.name << ": no call was counted";
+        std::printf("%s: %d calls failed with %s\n", w.name.c_str(), faulted, err == EIO ? "EIO" : "ENOSPC");
+    }
+}
+
+// Runs the writer on the small disk with less and less room: from none to enough.
+void runOnFullDisk(const Writer& w, SmallDisk& disk) {
+    const fs::path dir = disk.path() / "w";
+    bool succeeded = false;
+    int failures = 0;
+    for (std::uint64_t left = 0; left <= 2u << 20 && !succeeded; left = left < 4096 ? 4096 : left * 2) {
+        fs::remove(disk.path() / SmallDisk::kFiller);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        w.prepare(dir);
+        const std::set<std::string> before = SmallDisk::namesBelow(dir);
+        ASSERT_TRUE(disk.leaveFree(left)) << left;
+        const Attempt a = w.run(dir);
+        succeeded = a.ok;
+        failures += a.ok ? 0 : 1;
+        checkOutcome(w, dir, a, before, ENOSPC, std::to_string(left) + " bytes free", true);
+    }
+    fs::remove(disk.path() / SmallDisk::kFiller);
+    std::printf("%s: %d runs on a full disk failed before one had room\n", w.name.c_str(), failures);
+    EXPECT_TRUE(succeeded) << w.name;
+    EXPECT_GT(failures, 0) << w.name << ": never met a full disk";
+}
+
+class WriteFaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteFaults::loaded()) << "run with LD_PRELOAD=" << TAVRIN_FAULT_SHIM;
+        ASSERT_FALSE(m_temp.path.empty());
+    }
+    // A tmpfs of 2 MB: CI runs as root, where it must work; elsewhere the test is skipped.
+    std::unique_ptr<SmallDisk> smallDisk() {
+        std::string error;
+        auto disk = SmallDisk::mount(2u << 20, &error);
+        if (!disk && ::geteuid() == 0) ADD_FAILURE() << "no tmpfs as root: " << error;
+        return disk;
+    }
+    void runEverywhere(const Writer& w) {
+        runUnderFaults(w, m_temp.path / "faults");
+        if (auto disk = smallDisk())
+            runOnFullDisk(w, *disk);
+        else if (::geteuid() != 0)
+            GTEST_SKIP() << "a tmpfs of its own needs root";
+    }
+
+    TempFolder m_temp{"tavrin-faults"};
+};
+
+Attempt cli(int (*verb)(const tavrin::CliArgs&, tavrin::CliContext&), const tavrin::CliArgs& args,
+            const fs::path& folder, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    tavrin::CliContext ctx{in, out, err, folder};
+    const int status = verb(args, ctx);
+    return {status == 0, err.str()};
+}
+
+// A GBK text of some 600 KB: big enough to need several writes.
+std::string gbkText() {
+    std::string text = "<meta charset=\"gbk\">\n";
+    for (int i = 0; i < 40000; ++i) text += "\xd6\xd0\xce\xc4 line " + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST_F(WriteFaultsTest, Transcode) {
+    const fs::path input = m_temp.path / "in.html";
+    writeFile(input, gbkText());
+    runEverywhere({"transcode", "out.html", [](const fs::path& dir) { writeFile(dir / "out.html", "old"); },
+                   [&](const fs::path& dir) {
+                       return cli(tavrin::cli::runTranscodeVerb,
+                                  {"gbk2utf8", input.string(), (dir / "out.html").string()}, dir);
+                   },
+                   [](const fs::path& dir) { return readFile(dir / "out.html") == "old"; },
+                   [](const fs::path& dir) {
+                       const std::string out = readFile(dir / "out.html");
+                       return out.size() > 600000 && out.rfind("line 39999\n") == out.size() - 11;
+                   }});
+}
+
+TEST_F(WriteFaultsTest, Settings) {
+    const std::string old = "[lookup]\nip-host=old.example\n";
+    runEverywhere(
+        {"settings", "dat/config.ini",
+         [&](const fs::path& dir) { writeFile(dir / "dat" / "config.ini", old); },
+         [](const fs::path& dir) {
+             return cli(tavrin::cli::runConfigVerb, {"set", "update.address", "http://127.0.0.1/u"}, dir);
+         },
+         [&](const fs::path& dir) { return readFile(dir / "dat" / "config.ini") == old; },
+         [](const fs::path& dir) {
+             const std::string now = readFile(dir / "dat" / "config.ini");
+             return now.find("ip-host=old.example") != std::string::npos &&
+                    now.find("http://127.0.0.1/u") != std::string::npos;
+         }});
+}
+
+// The names and contents of the local tag library, or nothing when it does not pass SQLite's own check.
+std::optional<std::vector<std::string>> soundTags(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::optional<std::vector<std::string>> rows;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        std::vector<std::string> found;
+        bool sound = false;
+        auto collect = [](void* out, int columns, char** values, char**) {
+            std::string row;
+            for (int i = 0; i < columns; ++i) row += std::string(values[i] ? values[i] : "NULL") + "|";
+            static_cast<std::vector<std::string>*>(out)->push_back(row);
+            return 0;
+        };
+        std::vector<std::string> check;
+        if (sqlite3_exec(db, "PRAGMA integrity_check", collect, &check, nullptr) == SQLITE_OK)
+            sound = check == std::vector<std::string>{"ok|"};
+        if (sound &&
+            sqlite3_exec(db, "SELECT 标签名字, length(标签内容), substr(标签内容, -8) FROM tag ORDER BY id",
+                         collect, &found, nullptr) == SQLITE_OK)
+            rows = found;
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(WriteFaultsTest, TagLibraryOnSqlite) {
+    const TempFolder seed("tavrin-faults-seed");
+    ASSERT_TRUE(cli(tavrin::cli::runTagsVerb, {"add", "首页"}, seed.path, "<div>首页</div>").ok);
+    ASSERT_TRUE(
+        cli(tavrin::cli::runTagsVerb, {"add", "底部"}, seed.path, std::string(3000, 'x') + "底部end").ok);
+    const std::string library = readFile(seed.path / "dat" / "tavrin.dat");
+    const auto oldRows = soundTags(seed.path / "dat" / "tavrin.dat");
+    ASSERT_TRUE(oldRows && oldRows->size() == 2);
+    std::string content;
+    for (int i = 0; i < 4000; ++i) content += "<li>{dede:field.title/} " + std::to_string(i) + "</li>\n";
+    content += "tag-end";
+    std::vector<std::string> newRows = *oldRows;
+    newRows.push_back("新标签|" + std::to_string(content.size()) + "|" + content.substr(content.size() - 8) +
+                      "|");
+
+    runEverywhere({"tag library", "dat/tavrin.dat",
+                   [&](const fs::path& dir) { writeFile(dir / "dat" / "tavrin.dat", library); },
+                   [&](const fs::path& dir) {
+                       return cli(tavrin::cli::runTagsVerb, {"add", "新标签"}, dir, content);
+                   },
+                   [&](const fs::path& dir) { return soundTags(dir / "dat" / "tavrin.dat") == oldRows; },
+                   [&](const fs::path& dir) { return soundTags(dir / "dat" / "tavrin.dat") == newRows; },
+                   false});
+}
+
+TEST_F(WriteFaultsTest, UpdateDownload) {
+    const std::string body(700000, 'u');
+    tavrin::testsupport::LocalServer server([&](const tavrin::testsupport::ReceivedRequest&) {
+        return std::optional<std::string>(tavrin::testsupport::httpResponse(200, "", body));
+    });
+    runEverywhere({"update download", "setup.exe",
+                   [](const fs::path& dir) { writeFile(dir / "setup.exe", "old"); },
+                   [&](const fs::path& dir) {
+                       tavrin::update::Downloader d;
+                       std::promise<tavrin::update::DownloadResult> finished;
+                       d.start(server.url("/setup.exe"), dir / "setup.exe", 0, {},
+                               [&](const tavrin::update::DownloadResult& r) { finished.set_value(r); });
+                       const tavrin::update::DownloadResult r = finished.get_future().get();
+                       d.wait();
+                       return Attempt{r.ok, r.error};
+                   },
+                   [](const fs::path& dir) { return readFile(dir / "setup.exe") == "old"; },
+                   [&](const fs::path& dir) { return readFile(dir / "setup.exe") == body; }});
+}
+
+// A child process with its standard output on `out`; the status and what it wrote to standard error.
+Attempt runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const fs::path& in, const fs::path& out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errPipe[2];
+    if (::pipe(errPipe) != 0) return {};
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    std::vector<std::string> args2 = args, env2 = env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("LD_PRELOAD=", 0) != 0) env2.push_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args2) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env2) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errPipe[1]);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<size_t>(n));
+    ::close(errPipe[0]);
+    int status = -1;
+    if (spawned == 0) ::waitpid(pid, &status, 0);
+    return {spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, err};
+}
+
+// Standard output on a file that cannot take it: the command fails and says so, never exit status 0.
+TEST_F(WriteFaultsTest, ConvertToStandardOutput) {
+    const fs::path input = m_temp.path / "in.txt";
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "简体中文的文字 " + std::to_string(i) + "\n";
+    writeFile(input, text);
+    const std::vector<std::string> args = {TAVRIN_CLI, "convert", "s2t", "-"};
+    const auto converted = [](const std::string& out) {
+        return out.size() > 400000 && out.find("簡體中文的文字 29999\n") != std::string::npos;
+    };
+
+    const fs::path dir = m_temp.path / "stdout";
+    fs::create_directories(dir);
+    const fs::path log = m_temp.path / "fault.log";
+    for (int err : {EIO, ENOSPC}) {
+        int faulted = 0;
+        for (long at = 1; at < 400; ++at) {
+            fs::remove(log);
+            const Attempt a =
+                runProgram(args, WriteFaults::faultEnvironment(TAVRIN_FAULT_SHIM, at, err, dir, log), input,
+                           dir / "out.txt");
+            if (!fs::exists(log)) {
+                EXPECT_TRUE(a.ok) << a.message;
+                EXPECT_TRUE(converted(readFile(dir / "out.txt")));
+                break;
+            }
+            ++faulted;
+            // A failed flush of the C library's stream, which this program leaves empty, loses nothing.
+            if (a.ok)
+                EXPECT_TRUE(converted(readFile(dir / "out.txt"))) << "call " << at << ": " << readFile(log);
+            else
+                EXPECT_NE(a.message.find("写入失败：标准输出"), std::string::npos) << a.message;
+        }
+        EXPECT_GT(faulted, 0);
+    }
+
+    auto disk = smallDisk();
+    if (!disk) GTEST_SKIP() << "a tmpfs of its own needs root";
+    for (std::uint64_t left : {0u, 4096u, 65536u}) {
+        ASSERT_TRUE(disk->leaveFree(left));
+        const Attempt a = runProgram(args, {}, input, disk->path() / "out.txt");
+        EXPECT_FALSE(a.ok) << left;
+        EXPECT_NE(a.message.find("写入失败：标准输出（磁盘空间不足）"), std::string::npos) << a.message;
+        fs::remove(disk->path() / "out.txt");
+    }
+    fs::remove(disk->path() / SmallDisk::kFiller);
+    const Attempt a = runProgram(args, {}, input, disk->path() / "out.txt");
+    EXPECT_TRUE(a.ok) << a.message;
+    EXPECT_TRUE(converted(readFile(disk->path() / "out.txt")));
+}
+
+}  // namespace

@@ -28,7 +28,7 @@ std::span<const CatalogueRow> otherPageRows() {
         {kGroup, 1, "单选框121", "UCenter Home会员调用(带头像)",
          R"({dede:sql sql="SELECT * FROM `uchome_space` WHERE `avatar` =1 LIMIT 0 , 10"} )" "\r\n"
          R"(<a href="你安装UCenter Home的地址/space.php?uid=[field:uid/]"> )" "\r\n"
-         "<img src='你安装UCenter的地址/avatar.php?uid=[field:uid/]&size=[field:small/]' border='0' width='99' height='88' > \r\n"
+         "<img src='你安装UCenter的地址/avatar.php?uid=[field:uid/]&size=small' border='0' width='99' height='88' > \r\n"
          "<br /> \r\n"
          "[field:username/]</a> \r\n"
          "{/dede:sql} "},

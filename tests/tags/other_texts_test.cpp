@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dedecms/template_checker.h"
+#include "tags/builders.h"
+#include "tags/catalogue.h"
 
 namespace {
 
@@ -143,10 +145,10 @@ TEST(OtherTexts, GroupTextsCarryTheirRequiredParts) {
         {6,
          {"#@__member m", "#@__member_company c", "c.mid=m.mid", "m.mtype='企业'", "m.matt=1", "LIMIT 0 , 5",
           "企业名称：", "/member/index.php?uid=[field:userid/]", "企业简介：",
-          "[field:introduce function='cn_substr(ClearHtml(@me),100)'/]"}},
+          "[field:introduce function='cn_substr(Html2Text(@me),100)'/]"}},
         {7,
-         {"#@__archives a", "#@__member m", "m.mid=a.mid", "a.mid > 0", "ORDER BY a.`sortrank` DESC",
-          "LIMIT 0 , 10", "/plus/view.php?aid=[field:id/]", "cn_substr(@me,50)",
+         {"#@__archives a", "#@__member m", "m.mid=a.mid", "a.mid > 0", "m.matt <> 10",
+          "ORDER BY a.`sortrank` DESC", "LIMIT 0 , 10", "/plus/view.php?aid=[field:id/]", "cn_substr(@me,50)",
           "/member/index.php?uid=[field:userid/]"}},
         {8,
          {"cdb_attachments a", "cdb_threads t", "t.tid=a.tid", "readperm=0", "displayorder>=0", "image/pjpeg",
@@ -245,3 +247,44 @@ TEST(OtherTexts, SqlTagStatementsPassTheQueryCheck) {
 }
 
 }  // namespace
+
+namespace tavrin::tags {
+namespace {
+
+// Every text the program puts in an output box calls only functions that PHP or DedeCMS defines. The
+// article list's strftime date styles stay as they are: strftime is deprecated since PHP 8.1, a warning.
+TEST(AllTexts, CallOnlyFunctionsThatExist) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& r : catalogueRows()) texts.emplace_back(std::string(r.control), std::string(r.text));
+    for (const auto& c : comboRows())
+        texts.emplace_back(std::string(c.list) + " " + std::to_string(c.item), std::string(c.text));
+    for (const auto& t : ::allTexts()) texts.emplace_back(t.name, std::string(t.text));
+    for (int date = 0; date < 9; ++date)
+        for (int style = 0; style < 5; ++style) {
+            ArticleListFields f;
+            f.style = style, f.date = date, f.imageLink = true;
+            texts.emplace_back(
+                "article list style " + std::to_string(style) + " date " + std::to_string(date),
+                *buildArticleList(f, false));
+        }
+    texts.emplace_back("navigation", buildNavigation({}));
+    texts.emplace_back("list", buildList({}));
+    texts.emplace_back("paging", buildPaging({true, true, true, true, true, true, true, "5"}));
+    texts.emplace_back("slide show", buildSlideShow({}));
+    texts.emplace_back("channel art list", buildChannelArtList("1", "5"));
+
+    std::size_t deprecated = 0;
+    for (const auto& [name, text] : texts)
+        for (const auto& f : dedecms::checkTemplate(text, dedecms::Encoding::Utf8)) {
+            if (f.rule != "unknown-function") continue;
+            EXPECT_EQ(f.severity, dedecms::Severity::Warning) << name << ": " << f.message;
+            EXPECT_NE(f.message.find("strftime 从 PHP 8.1 起已弃用"), std::string::npos)
+                << name << ": " << f.message;
+            ++deprecated;
+        }
+    EXPECT_GT(deprecated, 0u);
+    EXPECT_GT(texts.size(), 200u);
+}
+
+}  // namespace
+}  // namespace tavrin::tags

@@ -345,6 +345,26 @@ std::vector<std::string> sqlTagStatements(std::string_view text) {
     return out;
 }
 
+// An administrator's documents carry the administrator's member id, and that member row has matt = 10:
+// the members' newest documents leave them out.
+TEST_F(DedeDatabase, MembersNewestDocumentsLeaveOutWhatAdministratorsPosted) {
+    reseed();
+    run("UPDATE dede_member SET matt = 10 WHERE mid = 1");
+    run("INSERT INTO dede_archives "
+        "(id,typeid,title,arcrank,ismake,keywords,mid,voteid,sortrank,pubdate,litpic) "
+        "VALUES (900,1,'管理员发的文档',0,0,'',1,0,900,UNIX_TIMESTAMP(),'')");
+    const std::vector<std::string> statements = sqlTagStatements(rowText("单选框126"));
+    ASSERT_EQ(statements.size(), 1u);
+    const auto rows = s_db->query(test::replaceAll(statements[0], "#@__", "dede_"));
+    ASSERT_TRUE(rows) << s_db->lastError();
+    std::set<std::string> authors;
+    for (const auto& row : *rows) {
+        EXPECT_NE(row[1].value_or(""), "管理员发的文档");
+        authors.insert(row[3].value_or(""));
+    }
+    EXPECT_EQ(authors, std::set<std::string>{"zhang"});
+}
+
 TEST_F(DedeDatabase, SqlTagStatementsRunAndPassTheQueryCheck) {
     std::vector<std::pair<std::string, std::string_view>> texts;
     for (const auto& r : catalogueRows()) texts.emplace_back(std::string(r.control), r.text);

@@ -18,35 +18,6 @@ std::vector<std::string_view> split(std::string_view s) {
     return out;
 }
 
-// Handlers that loop over records and fill each round from [field:...] tags of their inner text.
-constexpr std::string_view kFieldLoops[] = {"arclist",
-                                            "arclistsg",
-                                            "list",
-                                            "sql",
-                                            "channel",
-                                            "sonchannel",
-                                            "flink",
-                                            "loop",
-                                            "likearticle",
-                                            "memberlist",
-                                            "mynews",
-                                            "tag",
-                                            "ask",
-                                            "group",
-                                            "groupthread",
-                                            "feedback",
-                                            "booklist",
-                                            "bookcontentlist",
-                                            "productimagelist",
-                                            "type",
-                                            "autochannel",
-                                            "vote",
-                                            "hotwords",
-                                            "asktype",
-                                            "flinktype",
-                                            "likesgpage",
-                                            "demotag"};
-
 // Tags the template engine handles itself, with what it reads of them.
 constexpr std::pair<std::string_view, std::string_view> kEngineTags[] = {{"field", "name"},
                                                                          {"global", "name"},
@@ -56,7 +27,13 @@ constexpr std::pair<std::string_view, std::string_view> kEngineTags[] = {{"field
 
 std::map<std::string, TagInfo, std::less<>> buildTable() {
     std::map<std::string, TagInfo, std::less<>> t;
-    for (std::size_t i = 0; i < data::kPageTagCount; ++i) t[data::kPageTags[i]].handler = data::kPageTags[i];
+    for (std::size_t i = 0; i < data::kPageTagCount; ++i) {
+        const auto& row = data::kPageTags[i];
+        TagInfo& info = t[row.name];
+        info.handler = row.name;
+        info.pageTag = true;
+        if (*row.attrs) info.attrs = split(row.attrs), info.hasAttrList = true;
+    }
     for (std::size_t i = 0; i < data::kHandlerCount; ++i) {
         const auto& row = data::kHandlers[i];
         TagInfo& info = t[row.name];
@@ -68,27 +45,131 @@ std::map<std::string, TagInfo, std::less<>> buildTable() {
     for (const auto& [name, attrs] : kEngineTags) {
         TagInfo& info = t[std::string(name)];
         info.handler = std::string(name);
-        info.attrs = split(attrs);
+        for (auto a : split(attrs))
+            if (std::find(info.attrs.begin(), info.attrs.end(), a) == info.attrs.end())
+                info.attrs.push_back(a);
         info.hasAttrList = info.verified = true;
     }
-    // Article and list pages read more of {dede:field} than the engine does (noteid, alt, ...).
+    // Content and list pages read more of {dede:field} than the engine does (noteid, display, ...).
     t["field"].verified = false;
-    for (auto name : kFieldLoops)
-        if (auto it = t.find(name); it != t.end()) it->second.fieldLoop = true;
-    // Their inner text is a {dede:...} template of its own, read once per column or link type.
+    for (std::size_t i = 0; i < data::kReadsInnerTextCount; ++i)
+        if (auto it = t.find(data::kReadsInnerText[i]); it != t.end()) it->second.readsInnerText = true;
+    for (std::size_t i = 0; i < data::kVersionedCount; ++i) {
+        const auto& row = data::kVersioned[i];
+        TagInfo& info = t[row.tag];
+        if (*row.attr)
+            info.attrVersions.emplace_back(row.attr, row.versions);
+        else
+            info.versions = row.versions;
+    }
+    // Their inner text is a {dede:...} template of its own, read once per column or link type; php's is
+    // code. Every other handler that reads its inner text fills it through [field:...] tags.
     t["channelartlist"].ownTemplate = true;
     t["flinktype"].ownTemplate = true;
+    for (auto& [name, info] : t) info.fieldLoop = info.readsInnerText && !info.ownTemplate && name != "php";
     for (std::size_t i = 0; i < data::kAliasCount; ++i)
         t[data::kAliases[i].alias] = t[data::kAliases[i].handler];
     return t;
 }
 
+const std::map<std::string, TagInfo, std::less<>>& table() {
+    static const auto table = buildTable();
+    return table;
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
 
 const TagInfo* tagInfo(std::string_view name) {
-    static const auto table = buildTable();
-    const auto it = table.find(name);
-    return it == table.end() ? nullptr : &it->second;
+    const auto it = table().find(name);
+    return it == table().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string_view> knownTagNames() {
+    std::vector<std::string_view> out;
+    for (const auto& [name, info] : table()) out.push_back(name);
+    return out;
+}
+
+std::string_view aliasOf(std::string_view name) {
+    for (std::size_t i = 0; i < data::kAliasCount; ++i)
+        if (name == data::kAliases[i].alias) return data::kAliases[i].handler;
+    return {};
+}
+
+VersionSet TagInfo::attrVersionSet(std::string_view attr) const {
+    for (const auto& [name, set] : attrVersions)
+        if (name == attr) return set;
+    return kAllVersions;
+}
+
+std::optional<DedeVersion> parseDedeVersion(std::string_view text) {
+    std::string low;
+    for (char c : text) low += lower(c);
+    for (DedeVersion v : kDedeVersions)
+        if (low == dedeVersionId(v)) return v;
+    return std::nullopt;
+}
+
+std::string_view dedeVersionId(DedeVersion v) {
+    switch (v) {
+        case DedeVersion::V57:
+            return "5.7";
+        case DedeVersion::V57Sp2:
+            return "5.7sp2";
+        case DedeVersion::V578x:
+            break;
+    }
+    return "5.7.8x";
+}
+
+std::string_view dedeVersionLabel(DedeVersion v) {
+    switch (v) {
+        case DedeVersion::V57:
+            return "DedeCMS 5.7（20111015）";
+        case DedeVersion::V57Sp2:
+            return "DedeCMS 5.7 SP2";
+        case DedeVersion::V578x:
+            break;
+    }
+    return "V5.7.8x";
+}
+
+std::string versionsPhrase(VersionSet set) {
+    if (set == versionBit(DedeVersion::V578x)) return "从 V5.7.8x 起才有";
+    std::string names;
+    for (DedeVersion v : kDedeVersions)
+        if (set & versionBit(v)) names += (names.empty() ? "" : "、") + std::string(dedeVersionLabel(v));
+    return "只在 " + names + " 中有";
+}
+
+std::string_view FunctionInfo::optionalPackage() const {
+    for (std::string_view p : {"php-mbstring", "php-gd", "php-curl", "php-xml"})
+        if (package == p) return package;
+    return {};
+}
+
+const FunctionInfo* findFunction(std::string_view name) {
+    static const std::vector<FunctionInfo> all = [] {
+        std::vector<FunctionInfo> v;
+        v.reserve(data::kFunctionCount);
+        for (std::size_t i = 0; i < data::kFunctionCount; ++i) {
+            const auto& r = data::kFunctions[i];
+            v.push_back({r.name, r.extension, r.package, r.deprecated, r.dedecms});
+        }
+        return v;
+    }();
+    std::string key;
+    for (char c : name) key += lower(c);
+    const auto* begin = data::kFunctions;
+    const auto* end = data::kFunctions + data::kFunctionCount;
+    const auto* it = std::lower_bound(
+        begin, end, key, [](const data::FunctionRow& r, const std::string& k) { return r.key < k; });
+    if (it == end || it->key != key) return nullptr;
+    return &all[static_cast<std::size_t>(it - begin)];
 }
 
 bool isCommonAttr(std::string_view attr) {

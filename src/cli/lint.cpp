@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kHelp =
-    "用法: tavrin-cli lint [--encoding auto|gbk|utf-8] [--json] 路径...\n"
+    "用法: tavrin-cli lint [--encoding auto|gbk|utf-8] [--dedecms 5.7|5.7sp2|5.7.8x] [--json] 路径...\n"
     "      tavrin-cli lint [--encoding auto|gbk|utf-8] --tags 文件\n"
     "按 DedeCMS 的读法检查 DedeCMS 模板。是文件夹的“路径”代表其下所有 .htm 和 .html 文件。\n"
     "每个发现输出为\n"
@@ -25,7 +25,10 @@ const char* const kHelp =
     "行和列按字符从 1 计数; 汇总写到标准错误。发现错误时退出状态为 1, 否则为 0;\n"
     "用法错误或路径不存在时为 2。\n"
     "  --encoding E  按 E 读取文件 (默认 auto: 有效的 UTF-8 按 UTF-8, 其他按 GBK)\n"
-    "  --json        每个发现一行 JSON 对象: file, line, column, offset, severity, rule, message\n"
+    "  --dedecms V   按 DedeCMS 的哪个版本检查 (默认 5.7.8x): 5.7 = 20111015 版 (SP1 网站也选它),\n"
+    "                5.7sp2 = 20180109 版, 5.7.8x = V5.7.80 及以后\n"
+    "  --json        每个发现一行 JSON 对象: file, line, column, offset, severity, rule, message,\n"
+    "                dedecms (检查所按的版本)\n"
     "  --tags 文件   输出 DedeCMS 在“文件”顶层登记的标签, 每个标签一行 JSON 对象:\n"
     "                name, start 和 end (文件中的字节位置), attrs (名字为小写, 含 tagname 项),\n"
     "                inner; DedeCMS 在未结束的标签处停止时, 最后是 {\"stopped_at\": 字节位置}\n";
@@ -35,6 +38,7 @@ const char* const kHelp =
 int runLintVerb(const CliArgs& args, CliContext& ctx) {
     Command command(ctx, "tavrin-cli lint", kHelp);
     std::optional<Encoding> encoding;
+    CheckOptions options;
     bool json = false;
     std::optional<std::string> tagsFile;
     std::vector<fs::path> paths;
@@ -49,11 +53,16 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
             return command.help();
         } else if (a == "--json") {
             json = true;
-        } else if (a == "--encoding" || a == "--tags") {
+        } else if (a == "--encoding" || a == "--tags" || a == "--dedecms") {
             if (i + 1 >= args.size()) return command.usage(a + " 需要一个值");
             const std::string& v = args[++i];
             if (a == "--tags") {
                 tagsFile = v;
+            } else if (a == "--dedecms") {
+                const auto version = parseDedeVersion(v);
+                if (!version)
+                    return command.usage("未知的 DedeCMS 版本: " + v + " (5.7, 5.7sp2, 5.7.8x)", false);
+                options.version = *version;
             } else if (!parseEncodingName(v, encoding)) {
                 return command.usage("未知的编码: " + v + " (auto, gbk, utf-8)", false);
             }
@@ -81,7 +90,7 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
     Tally total;
     std::size_t unreadable = 0;
     for (const auto& file : files) {
-        const FileReport r = checkFile(file, encoding);
+        const FileReport r = checkFile(file, encoding, options);
         if (!r.readable) {
             ctx.err << "tavrin-cli lint: 无法读取 " << file.string() << "\n";
             ++unreadable;
@@ -95,7 +104,8 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
                                          {"offset", f.offset},
                                          {"severity", severityName(f.severity)},
                                          {"rule", f.rule},
-                                         {"message", f.message}};
+                                         {"message", f.message},
+                                         {"dedecms", std::string(dedeVersionId(options.version))}};
                 ctx.out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
             } else {
                 ctx.out << file.string() << ':' << f.place.line << ':' << f.place.column << ": "

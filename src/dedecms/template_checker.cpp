@@ -58,9 +58,28 @@ bool malformedName(std::string_view name) {
     return name.empty() || name.find_first_of(" '\"=") != npos;
 }
 
+bool wordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// PHP words that take parentheses but are no functions.
+bool languageWord(std::string_view w) {
+    static constexpr std::string_view kWords[] = {
+        "and",    "array",  "declare", "die",     "echo",     "elseif", "empty",   "eval",
+        "exit",   "fn",     "for",     "foreach", "function", "if",     "include", "include_once",
+        "isset",  "list",   "match",   "new",     "or",       "print",  "require", "require_once",
+        "return", "switch", "unset",   "while",   "xor"};
+    std::string low(w);
+    for (char& c : low)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return std::find(std::begin(kWords), std::end(kWords), low) != std::end(kWords);
+}
+
 class Checker {
 public:
-    Checker(std::string_view text, Encoding enc) : m_text(text), m_enc(enc) {}
+    Checker(std::string_view text, Encoding enc, const CheckOptions& options)
+        : m_text(text), m_enc(enc), m_options(options) {}
 
     std::vector<Finding> run() {
         checkLevel(0, m_text.size(), kDedeSyntax, 0);
@@ -179,8 +198,11 @@ private:
                     "属性 " + u8(a.name) + " 的引号没有闭合");
         }
 
-        if (const Attribute* f = t.attr("function"); f && !f->unterminated && !codeBalanced(f->value))
-            add("bad-function", Severity::Warning, base + f->valuePos, "function 里的括号或引号不成对");
+        if (const Attribute* f = t.attr("function"); f && !f->unterminated) {
+            if (!codeBalanced(f->value))
+                add("bad-function", Severity::Warning, base + f->valuePos, "function 里的括号或引号不成对");
+            checkFunctions(base + f->valuePos, f->value);
+        }
         if (const Attribute* rp = t.attr("runphp"); rp && rp->value == "yes") {
             if (!codeBalanced(innerText(text, t)))
                 add("bad-function", Severity::Warning, base + t.innerBegin,
@@ -197,6 +219,12 @@ private:
         }
         if (!info) {
             add("unknown-tag", Severity::Warning, at, "DedeCMS 没有名为 " + u8(t.name) + " 的标签");
+            return;
+        }
+        if (!(info->versions & versionBit(m_options.version))) {
+            add("not-in-version", Severity::Warning, at,
+                u8(t.name) + " 标签" + versionsPhrase(info->versions) + "，" +
+                    std::string(dedeVersionLabel(m_options.version)) + " 没有这个标签");
             return;
         }
         checkAttributes(base, t, *info);
@@ -230,6 +258,13 @@ private:
                     u8(t.name) + " 标签的属性 " + u8(a.name) + " 在使用前就被覆盖了，不起作用");
                 continue;
             }
+            if (const VersionSet set = info.attrVersionSet(a.name); !(set & versionBit(m_options.version))) {
+                add("not-in-version", Severity::Warning, base + a.namePos,
+                    u8(a.name) + " " + versionsPhrase(set) + "效，" +
+                        std::string(dedeVersionLabel(m_options.version)) + " 的 " + u8(t.name) +
+                        " 标签不读这个属性");
+                continue;
+            }
             if (info.handler == "list" && a.name == "row") {
                 add("list-row", Severity::Warning, base + a.namePos,
                     "list 标签不读 row，每页条数请用 pagesize");
@@ -254,15 +289,76 @@ private:
         }
     }
 
+    // Every function the expression calls must exist where the page runs.
+    void checkFunctions(std::size_t at, std::string_view code) {
+        for (const auto& [name, pos] : calledFunctions(code)) {
+            const std::string shown = u8(name);
+            const FunctionInfo* fn = findFunction(name);
+            if (!fn) {
+                add("unknown-function", Severity::Error, at + pos,
+                    shown + " 不是 PHP 或 DedeCMS 的函数，页面会出错");
+                continue;
+            }
+            if (const std::string_view package = fn->optionalPackage(); !package.empty())
+                add("unknown-function", Severity::Warning, at + pos,
+                    shown + " 来自 PHP 的 " + std::string(fn->extension) + " 扩展（Debian 的 " +
+                        std::string(package) + " 包），没有装这个扩展的主机上页面会出错");
+            if (!fn->deprecated.empty())
+                add("unknown-function", Severity::Warning, at + pos,
+                    shown + " 从 PHP " + std::string(fn->deprecated) +
+                        " 起已弃用，新版 PHP 会给出警告或不再提供");
+        }
+    }
+
     std::string_view m_text;
     Encoding m_enc;
+    CheckOptions m_options;
     std::vector<Finding> m_found;
 };
 
 }  // namespace
 
-std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc) {
-    return Checker(bytes, enc).run();
+std::vector<std::pair<std::string_view, std::size_t>> calledFunctions(std::string_view code) {
+    std::vector<std::pair<std::string_view, std::size_t>> out;
+    char quote = 0;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quote) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (!wordChar(c) || (c >= '0' && c <= '9')) continue;
+        std::size_t end = i;
+        while (end < code.size() && wordChar(code[end])) ++end;
+        const std::string_view word = code.substr(i, end - i);
+        std::size_t next = end;
+        while (next < code.size() && (code[next] == ' ' || code[next] == '\t')) ++next;
+        // What stands before the name: a method ("->", "::"), a variable ("$"), or "new".
+        std::size_t before = i;
+        while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t')) --before;
+        const std::string_view head = code.substr(0, before);
+        const bool member = (i > 0 && code[i - 1] == '$') || head.ends_with("->") || head.ends_with("::") ||
+                            head.ends_with("?->");
+        std::size_t wordStart = before;
+        while (wordStart > 0 && wordChar(code[wordStart - 1])) --wordStart;
+        const std::string_view prevWord = code.substr(wordStart, before - wordStart);
+        const bool constructed = prevWord == "new" || prevWord == "function" || prevWord == "fn";
+        if (next < code.size() && code[next] == '(' && !member && !constructed && !languageWord(word))
+            out.emplace_back(word, i);
+        i = end - 1;
+    }
+    return out;
+}
+
+std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options) {
+    return Checker(bytes, enc, options).run();
 }
 
 const char* severityName(Severity s) {

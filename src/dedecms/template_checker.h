@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dedecms/source_text.h"
+#include "dedecms/tag_knowledge.h"
 
 namespace tavrin::dedecms {
 
@@ -21,8 +22,16 @@ struct Finding {
     std::string message;     // UTF-8
 };
 
+struct CheckOptions {
+    DedeVersion version = kDefaultDedeVersion;  // the build the site runs
+};
+
 // Findings ordered by place.
-std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc);
+std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options = {});
+
+// The functions a function='...' expression calls, nested calls included, each with its byte offset in
+// `code`: names followed by "(", outside quoted text, that are no method, constructor or language word.
+std::vector<std::pair<std::string_view, std::size_t>> calledFunctions(std::string_view code);
 
 const char* severityName(Severity s);
 

@@ -46,7 +46,7 @@ bool readBytes(const fs::path& file, std::string& out) {
     return static_cast<bool>(in) || in.eof();
 }
 
-FileReport checkFile(const fs::path& file, std::optional<Encoding> forced) {
+FileReport checkFile(const fs::path& file, std::optional<Encoding> forced, const CheckOptions& options) {
     FileReport r;
     r.file = file;
     std::string bytes;
@@ -55,7 +55,7 @@ FileReport checkFile(const fs::path& file, std::optional<Encoding> forced) {
         return r;
     }
     r.encoding = forced ? *forced : detectEncoding(bytes);
-    r.findings = checkTemplate(bytes, r.encoding);
+    r.findings = checkTemplate(bytes, r.encoding, options);
     return r;
 }
 

@@ -28,6 +28,7 @@ struct FileReport {
 };
 
 // `forced` empty: detect the encoding.
-FileReport checkFile(const std::filesystem::path& file, std::optional<Encoding> forced);
+FileReport checkFile(const std::filesystem::path& file, std::optional<Encoding> forced,
+                     const CheckOptions& options = {});
 
 }  // namespace tavrin::dedecms

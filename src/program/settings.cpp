@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "customtags/tag_store.h"
+#include "dedecms/tag_knowledge.h"
 #include "text/ini_file.h"
 
 namespace tavrin::program {
@@ -76,6 +77,8 @@ const std::vector<SettingDef>& settingDefs() {
         {"taglibrary.user", kDat, "标签库", "用户", "", C::ServerName, false, "标签库用户"},
         {"taglibrary.prefix", kDat, "标签库", "表前缀", "tavrin_", C::TablePrefix, false, "标签库表前缀"},
         {"taglibrary.require-tls", kDat, "标签库", "要求加密", "是", C::YesNo, false, "标签库要求加密"},
+        {"templatecheck.dedecms", kDat, "模板检查", "DedeCMS版本", "5.7.8x", C::DedeVersion, false,
+         "模板检查的DedeCMS版本"},
         {"renamer.auto-preview", kRenamer, "预览选项", "自动预览", "关", C::Text, false, "自动预览"},
         {"renamer.preview-all", kRenamer, "预览选项", "全部预览", "关", C::Text, false, "全部预览"},
         {"renamer.preview-count", kRenamer, "预览选项", "预览数量", "10", C::Number, false, "预览数量"},
@@ -138,6 +141,9 @@ std::string checkSetting(const SettingDef& def, std::string_view value) {
             break;
         case SettingCheck::ServerName:
             if (value.find_first_of(";\"'{}") != std::string_view::npos) return field + "中不能有 ; \" ' { }";
+            break;
+        case SettingCheck::DedeVersion:
+            if (!dedecms::parseDedeVersion(value)) return field + "必须是 5.7、5.7sp2 或 5.7.8x";
             break;
         case SettingCheck::Text:
             break;

@@ -21,7 +21,8 @@ enum class SettingCheck {
     YesNo,
     LibraryPlace,
     TablePrefix,
-    ServerName
+    ServerName,
+    DedeVersion
 };
 
 struct SettingDef {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/verbs.h"
@@ -58,6 +59,29 @@ TEST_F(LintCli, FolderFindingsAndStatus) {
                             0),
               0u)
         << bad.out;
+}
+
+TEST_F(LintCli, ChecksForTheChosenDedeCmsVersion) {
+    write("v.htm", "{dede:arclist notypeid='3' row='5'}[field:title/]{/dede:arclist}");
+    const LintRun current = lint({"--json", path("v.htm")});
+    EXPECT_EQ(current.status, 0);
+    EXPECT_EQ(current.out, "");
+    const LintRun sp2 = lint({"--json", "--dedecms", "5.7sp2", path("v.htm")});
+    EXPECT_EQ(sp2.status, 0);  // a warning
+    const auto j = nlohmann::ordered_json::parse(sp2.out);
+    EXPECT_EQ(j["rule"], "not-in-version");
+    EXPECT_EQ(j["dedecms"], "5.7sp2");
+    EXPECT_EQ(j["severity"], "warning");
+    const std::vector<std::string> keys = {"file",     "line", "column",  "offset",
+                                           "severity", "rule", "message", "dedecms"};
+    std::vector<std::string> got;
+    for (const auto& [key, value] : j.items()) got.push_back(key);
+    EXPECT_EQ(got, keys);
+    // The plain form names the version in the message only.
+    EXPECT_NE(lint({"--dedecms", "5.7", path("v.htm")}).out.find("notypeid 从 V5.7.8x 起才有效"),
+              std::string::npos);
+    EXPECT_EQ(lint({"--dedecms", "5.8", path("v.htm")}).status, 2);
+    EXPECT_EQ(lint({"--dedecms"}).status, 2);
 }
 
 TEST_F(LintCli, UsageErrors) {

@@ -2,6 +2,7 @@
 // context of a finding with its spot marked, the paste box checked as it is typed, cancelling.
 #include "dedecms/qt/template_check_page.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include "support/tool_page_host.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_page_widgets.h"
+#include "text/ini_file.h"
 #include "ui/output_box.h"
 
 using namespace tavrin;
@@ -87,6 +89,35 @@ private slots:
         QCOMPARE(marks.size(), 2);
         QCOMPARE(marks[1].cursor.selectedText(), QString("t"));  // the misspelt attribute's first letter
         QCOMPARE(marks[1].cursor.block().blockNumber(), 1);
+    }
+
+    // The version chosen applies at once to the files checked and the snippet, and is kept in the settings.
+    void versionChoiceAppliesAndIsKept() {
+        write("v.htm", "{dede:arclist notypeid='3'}[field:title/]{/dede:arclist}");
+        checkAndWait({dir() / "v.htm"});
+        QCOMPARE(m_page->findings()->topLevelItemCount(), 0);
+        QTest::keyClicks(m_page->pasteBox(), "{dede:channelartlist notypeid='1'}x{/dede:channelartlist}");
+        QCOMPARE(m_page->snippetFindings()->topLevelItemCount(), 0);
+
+        auto* version = form().as<QComboBox>("DedeCMS版本");
+        QCOMPARE(version->currentText(), QStringLiteral("V5.7.8x"));
+        QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
+        version->setFocus();
+        QTest::keyClick(version, Qt::Key_Up);  // DedeCMS 5.7 SP2
+        QVERIFY(done.wait(20000));
+        QCOMPARE(version->currentText(), QStringLiteral("DedeCMS 5.7 SP2"));
+        QCOMPARE(m_page->findings()->topLevelItemCount(), 1);
+        QVERIFY(m_page->findings()->topLevelItem(0)->text(4).contains("notypeid 从 V5.7.8x 起才有效"));
+        QCOMPARE(m_page->snippetFindings()->topLevelItemCount(), 1);
+        QCOMPARE(text::IniFile::load(dir() / "dat/config.ini").value("模板检查", "DedeCMS版本", ""),
+                 std::string("5.7sp2"));
+
+        // A page set up later starts with the stored choice.
+        auto other = std::make_unique<testsupport::ToolPageHost>(dir());
+        ui::ToolPageContext ctx = other->context();
+        dedecms::setUpTemplateCheckPage(ctx);
+        QCOMPARE(other->form().as<QComboBox>("DedeCMS版本")->currentText(),
+                 QStringLiteral("DedeCMS 5.7 SP2"));
     }
 
     void pasteBoxIsCheckedAsTyped() {

@@ -66,8 +66,15 @@ const RuleCase kRuleCases[] = {
     // Inside loop texts the [field:...] tags are read by the same rules.
     {"no-end", "{dede:arclist row=5}[field:title]x{/dede:arclist}",
      "{dede:arclist row=5}[field:title/]x{/dede:arclist}"},
-    {"brace-in-value", "{dede:arclist row=5}[field:title function='a(\"]\")'/]{/dede:arclist}",
-     "{dede:arclist row=5}[field:title function='a(\"x\")'/]{/dede:arclist}"},
+    {"brace-in-value", "{dede:arclist row=5}[field:title function='trim(\"]\")'/]{/dede:arclist}",
+     "{dede:arclist row=5}[field:title function='trim(\"x\")'/]{/dede:arclist}"},
+    {"unknown-function", "{dede:field name='introduce' function='cn_substr(ClearHtml(@me),100)'/}",
+     "{dede:field name='introduce' function='cn_substr(Html2Text(@me),100)'/}"},
+    {"unknown-function", "{dede:arclist row=5}[field:title function='cnsubstr(@me,20)'/]{/dede:arclist}",
+     "{dede:arclist row=5}[field:title function='CN_SUBSTR(@me,20)'/]{/dede:arclist}"},
+    // Infolink's inner text is a field template.
+    {"no-end", "{dede:infolink}[field:linkallplace]{/dede:infolink}",
+     "{dede:infolink}[field:linkallplace/]{/dede:infolink}"},
 };
 
 std::string expand(std::string s) {
@@ -84,6 +91,90 @@ TEST(TemplateChecker, EachRuleFiresOnlyOnTheFault) {
         const auto sound = checkTemplate(expand(c.sound), Encoding::Utf8);
         EXPECT_FALSE(fires(sound, c.rule));
         EXPECT_EQ(tally(sound).errors, 0u);
+    }
+}
+
+TEST(TemplateChecker, FunctionsCalledByAnExpression) {
+    using Calls = std::vector<std::string_view>;
+    const std::pair<const char*, Calls> cases[] = {
+        {"cn_substr(ClearHtml(@me),100)", {"cn_substr", "ClearHtml"}},
+        {"date('Y(m)d', @me)", {"date"}},                            // a bracket inside quotes is text
+        {"str_replace(\"a\\\"b(\", '', @me)", {"str_replace"}},      // so is one after an escaped quote
+        {"@me == '' ? 'x' : trim (@me)", {"trim"}},                  // space before the bracket
+        {"isset(@me) && empty($a) ? array(1) : list($x)", {}},       // language words
+        {"$obj->get(@me) . Foo::make(1) . $f(2) . new Bar(3)", {}},  // methods, variables, constructors
+        {"@me", {}},
+        {"MyDate('m-d',@me)", {"MyDate"}},
+    };
+    for (const auto& [code, expected] : cases) {
+        Calls names;
+        for (const auto& [name, pos] : calledFunctions(code)) {
+            EXPECT_EQ(std::string_view(code).substr(pos, name.size()), name);
+            names.push_back(name);
+        }
+        EXPECT_EQ(names, expected) << code;
+    }
+}
+
+// An extension a host may lack, or a deprecated function: the page may work, so a warning.
+TEST(TemplateChecker, FunctionsAHostMayLackWarn) {
+    struct Case {
+        const char* text;
+        Severity severity;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"{dede:field.title function='mb_substr(@me,0,5)'/}", Severity::Warning, "php-mbstring"},
+          Case{"{dede:field.pubdate function='strftime(\"%Y\",@me)'/}", Severity::Warning, "PHP 8.1"},
+          Case{"{dede:field.title function='ClearHtml(@me)'/}", Severity::Error,
+               "ClearHtml 不是 PHP 或 DedeCMS 的函数，页面会出错"}}) {
+        const auto found = checkTemplate(c.text, Encoding::Utf8);
+        ASSERT_EQ(found.size(), 1u) << c.text;
+        EXPECT_EQ(found[0].rule, "unknown-function");
+        EXPECT_EQ(found[0].severity, c.severity) << c.text;
+        EXPECT_NE(found[0].message.find(c.says), std::string::npos) << found[0].message;
+        EXPECT_EQ(std::string_view(c.text).substr(found[0].offset, 3),
+                  std::string_view(c.text).substr(std::string_view(c.text).find("='") + 2, 3));
+    }
+}
+
+// A tag or attribute that only some DedeCMS builds read warns under the others, naming where it works.
+TEST(TemplateChecker, VersionRules) {
+    struct Case {
+        const char* text;
+        DedeVersion version;
+        const char* message;  // nullptr: no finding of the rule
+    };
+    const Case cases[] = {
+        {"{dede:arclist notypeid='3'}x{/dede:arclist}", DedeVersion::V57Sp2,
+         "notypeid 从 V5.7.8x 起才有效，DedeCMS 5.7 SP2 的 arclist 标签不读这个属性"},
+        {"{dede:arclist notypeid='3'}x{/dede:arclist}", DedeVersion::V578x, nullptr},
+        {"{dede:channelartlist notypeid='3'}x{/dede:channelartlist}", DedeVersion::V57,
+         "notypeid 从 V5.7.8x 起才有效，DedeCMS 5.7（20111015） 的 channelartlist 标签不读这个属性"},
+        {"{dede:likearticle orderby='pubdate' row='5'}x{/dede:likearticle}", DedeVersion::V57,
+         "orderby 从 V5.7.8x 起才有效，DedeCMS 5.7（20111015） 的 likearticle 标签不读这个属性"},
+        {"{dede:likeart notypeid='3' row='5'/}", DedeVersion::V57Sp2,
+         "notypeid 从 V5.7.8x 起才有效，DedeCMS 5.7 SP2 的 likeart 标签不读这个属性"},
+        {"{dede:mda name='a' uuid='b'/}", DedeVersion::V578x,
+         "mda 标签只在 DedeCMS 5.7 SP2 中有，V5.7.8x 没有这个标签"},
+        {"{dede:mda name='a' uuid='b'/}", DedeVersion::V57Sp2, nullptr},
+        {"{dede:bshare type='1'/}", DedeVersion::V57, nullptr},
+        {"{dede:bshare type='1'/}", DedeVersion::V57Sp2,
+         "bshare 标签只在 DedeCMS 5.7（20111015） 中有，DedeCMS 5.7 SP2 没有这个标签"},
+    };
+    for (const Case& c : cases) {
+        const auto found = checkTemplate(c.text, Encoding::Utf8, {c.version});
+        SCOPED_TRACE(std::string(c.text) + " / " + std::string(dedeVersionId(c.version)));
+        const auto it = std::find_if(found.begin(), found.end(),
+                                     [](const Finding& f) { return f.rule == "not-in-version"; });
+        if (!c.message) {
+            EXPECT_TRUE(found.empty()) << found.front().rule << ": " << found.front().message;
+            continue;
+        }
+        ASSERT_NE(it, found.end());
+        EXPECT_EQ(it->message, c.message);
+        EXPECT_EQ(it->severity, Severity::Warning);
+        EXPECT_EQ(found.size(), 1u);
     }
 }
 

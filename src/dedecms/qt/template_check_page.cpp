@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "text/ini_file.h"
 #include "ui/qt/file_drop_filter.h"
 
 namespace tavrin::dedecms {
@@ -27,6 +28,10 @@ constexpr int kRoleReport = Qt::UserRole;       // index into the page's reports
 constexpr int kRoleFinding = Qt::UserRole + 1;  // index of the finding in that report
 // Lines shown above and below the finding's line.
 constexpr std::size_t kContextLines = 3;
+// Where the chosen DedeCMS version is kept, as `tavrin-cli config` names it: templatecheck.dedecms.
+constexpr const char* kSettingsFile = "dat/config.ini";
+constexpr const char* kSettingsSection = "模板检查";
+constexpr const char* kVersionKey = "DedeCMS版本";
 
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -76,7 +81,10 @@ QString shownName(const fs::path& file, const std::vector<fs::path>& inputs) {
 }  // namespace
 
 TemplateCheckPage::TemplateCheckPage(ui::ToolPageContext& ctx)
-    : QObject(ctx.form.widget(ui::toolPageName(kPage))), m_form(ctx.form), m_platform(ctx.platform) {
+    : QObject(ctx.form.widget(ui::toolPageName(kPage))),
+      m_form(ctx.form),
+      m_programFolder(ctx.programFolder),
+      m_platform(ctx.platform) {
     setObjectName(QStringLiteral("templateCheckPage"));
     build();
     updateStatus();
@@ -108,9 +116,26 @@ void TemplateCheckPage::build() {
     m_encoding->setObjectName(QStringLiteral("模板编码"));
     m_encoding->addItems({QStringLiteral("自动识别"), QStringLiteral("GBK"), QStringLiteral("UTF-8")});
     m_encoding->setGeometry(324, 6, 92, 26);
+    auto* versionLabel = new QLabel(QStringLiteral("版本"), page);
+    versionLabel->setGeometry(424, 6, 32, 26);
+    m_version = new QComboBox(page);
+    m_version->setObjectName(QStringLiteral("DedeCMS版本"));
+    m_version->setAccessibleName(QStringLiteral("检查所按的 DedeCMS 版本"));
+    for (DedeVersion v : kDedeVersions) m_version->addItem(qs(std::string(dedeVersionLabel(v))));
+    m_version->setItemData(0, QStringLiteral("2011年10月15日的 5.7，SP1 网站也选它"), Qt::ToolTipRole);
+    m_version->setItemData(1, QStringLiteral("2018年1月9日的 5.7 SP2"), Qt::ToolTipRole);
+    m_version->setItemData(2, QStringLiteral("V5.7.80 及以后"), Qt::ToolTipRole);
+    {
+        const std::string stored =
+            text::IniFile::load(m_programFolder / kSettingsFile).value(kSettingsSection, kVersionKey, "");
+        const DedeVersion v = parseDedeVersion(stored).value_or(kDefaultDedeVersion);
+        m_version->setCurrentIndex(static_cast<int>(v));
+    }
+    m_version->setGeometry(456, 6, 150, 26);
+    connect(m_version, &QComboBox::activated, this, &TemplateCheckPage::chooseVersion);
     m_progress = new QProgressBar(page);
     m_progress->setObjectName(QStringLiteral("检查进度"));
-    m_progress->setGeometry(424, 9, 340, 20);
+    m_progress->setGeometry(614, 9, 150, 20);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->setTextVisible(true);
@@ -142,8 +167,9 @@ void TemplateCheckPage::build() {
     m_status->setGeometry(6, 342, 758, 18);
     m_status->setTextFormat(Qt::PlainText);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{files, folder, m_cancel, m_encoding, m_progress, m_list,
-                                                      m_context, m_paste, m_snippetList, m_status})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{files, folder, m_cancel, m_encoding, m_version, m_progress, m_list,
+                                         m_context, m_paste, m_snippetList, m_status})
         m_form.registerWidget(w);
 
     connect(files, &QPushButton::clicked, this, [this] { chooseFiles(); });
@@ -206,7 +232,7 @@ void TemplateCheckPage::checkPaths(const std::vector<fs::path>& paths) {
             Qt::QueuedConnection);
     };
     m_inputs = paths;
-    m_thread = std::thread([paths, forced, run, post] {
+    m_thread = std::thread([paths, forced, options = options(), run, post] {
         std::vector<fs::path> missing;
         auto files = templateFiles(paths, missing);
         std::sort(files.begin(), files.end());
@@ -215,7 +241,7 @@ void TemplateCheckPage::checkPaths(const std::vector<fs::path>& paths) {
         std::size_t done = 0;
         for (const auto& file : files) {
             if (run->cancelled) break;
-            auto report = std::make_shared<FileReport>(checkFile(file, forced));
+            auto report = std::make_shared<FileReport>(checkFile(file, forced, options));
             ++done;
             post([report, done, total](TemplateCheckPage& p) {
                 p.m_reports.push_back(*report);
@@ -273,6 +299,27 @@ void TemplateCheckPage::finish(bool cancelled, std::size_t missing) {
     emit checkFinished();
 }
 
+CheckOptions TemplateCheckPage::options() const {
+    CheckOptions o;
+    if (const int i = m_version->currentIndex(); i >= 0 && i < static_cast<int>(std::size(kDedeVersions)))
+        o.version = kDedeVersions[i];
+    return o;
+}
+
+// A new choice is kept for the next start and applies at once: to the snippet, and to the files checked
+// last, which are checked again.
+void TemplateCheckPage::chooseVersion(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kDedeVersions))) return;
+    std::string error;
+    std::error_code ec;
+    fs::create_directories(m_programFolder / "dat", ec);
+    if (!text::IniFile::writeValue(m_programFolder / kSettingsFile, kSettingsSection, kVersionKey,
+                                   std::string(dedeVersionId(kDedeVersions[index])), &error))
+        m_platform.showMessage("", "未能保存设置：" + error);
+    checkSnippet();
+    if (!m_inputs.empty() && !m_running) checkPaths(std::vector<fs::path>(m_inputs));
+}
+
 void TemplateCheckPage::updateStatus() {
     std::size_t errors = 0, warnings = 0;
     for (const auto& r : m_reports) {
@@ -295,7 +342,7 @@ void TemplateCheckPage::updateStatus() {
 void TemplateCheckPage::checkSnippet() {
     const QByteArray utf8 = m_paste->toPlainText().toUtf8();
     m_snippet = checkTemplate(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-                              Encoding::Utf8);
+                              Encoding::Utf8, options());
     m_snippetList->clear();
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = 0; i < m_snippet.size(); ++i) {

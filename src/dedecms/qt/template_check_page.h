@@ -62,8 +62,11 @@ private:
     void showSnippetContext(QTreeWidgetItem* item);
     void showContext(const std::string& bytes, Encoding enc, const Finding& f);
     void updateStatus();
+    CheckOptions options() const;
+    void chooseVersion(int index);
 
     ui::WidgetForm& m_form;
+    std::filesystem::path m_programFolder;
     ui::Platform& m_platform;
     QWidget* m_pageWidget = nullptr;
     QTreeWidget* m_list = nullptr;
@@ -71,6 +74,7 @@ private:
     QPlainTextEdit* m_paste = nullptr;
     QPlainTextEdit* m_context = nullptr;
     QComboBox* m_encoding = nullptr;
+    QComboBox* m_version = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_status = nullptr;

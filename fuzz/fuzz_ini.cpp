@@ -1,11 +1,16 @@
 // Settings files: any bytes read without harm, a value the writer accepts reads back as written, and a
-// value it refuses leaves the file as it was.
+// value it refuses leaves the file as it was. Several keys in one write: each reads back as the writes in
+// order would leave it (a default only where the key was missing), a key not written keeps its value, and
+// one refused entry leaves the file as it was.
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "text/ini_file.h"
@@ -28,6 +33,59 @@ fs::path scratchFolder() {
     return folder;
 }
 
+// Quotes around a value and blanks at the ends of a name or value are how the format reads, not a loss.
+bool plain(std::string_view s) {
+    return !s.empty() && s.find_first_of("\"' \t\v\f") == std::string_view::npos;
+}
+
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Up to eight entries, each section, key, value and a flag byte, then a key to look at that is not written,
+// then the file as it was.
+void writeSeveral(tavrin::fuzz::Input& in) {
+    const unsigned count = in.byte() % 9;
+    std::vector<IniFile::Entry> entries;
+    for (unsigned i = 0; i < count; ++i) {
+        IniFile::Entry e{std::string(in.piece()), std::string(in.piece()), std::string(in.piece()), false};
+        e.onlyIfMissing = in.byte() % 2 == 1;
+        entries.push_back(std::move(e));
+    }
+    const std::string probeSection(in.piece()), probeKey(in.piece());
+    const std::string before(in.rest());
+    const fs::path file = scratchFolder() / "config.ini";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+    const IniFile old = IniFile::parse(before);
+    if (!IniFile::writeValues(file, entries)) {
+        FUZZ_CHECK(fileText(file) == before);
+        return;
+    }
+    const IniFile now = IniFile::load(file);
+    std::map<std::pair<std::string, std::string>, std::optional<std::string>> expected;
+    bool probeWritten = false;
+    for (const IniFile::Entry& e : entries) {
+        const auto at = std::make_pair(folded(e.section), folded(e.key));
+        if (!expected.count(at)) expected[at] = old.value(e.section, e.key);
+        if (!e.onlyIfMissing || !expected[at]) expected[at] = e.value;
+        probeWritten = probeWritten || at == std::make_pair(folded(probeSection), folded(probeKey));
+    }
+    for (const IniFile::Entry& e : entries)
+        if (plain(e.section) && plain(e.key) && plain(e.value) &&
+            plain(*expected[{folded(e.section), folded(e.key)}]))
+            FUZZ_CHECK(now.value(e.section, e.key) == expected[{folded(e.section), folded(e.key)}]);
+    if (!probeWritten && plain(probeSection) && plain(probeKey))
+        FUZZ_CHECK(now.value(probeSection, probeKey) == old.value(probeSection, probeKey));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,22 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ini.intValue("预览选项", "预览数量", 25);
         return 0;
     }
+    if (mode & 2) {
+        writeSeveral(in);
+        return 0;
+    }
     const std::string section(in.piece()), key(in.piece()), value(in.piece());
     const std::string before(in.rest());
     const fs::path file = scratchFolder() / "config.ini";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
     if (IniFile::writeValue(file, section, key, value)) {
         const auto read = IniFile::load(file).value(section, key);
-        // Quotes around a value and blanks at the ends of a name or value are how the format reads, not a
-        // loss.
-        const auto plain = [](std::string_view s) {
-            return !s.empty() && s.find_first_of("\"' \t\v\f") == std::string_view::npos;
-        };
         if (plain(section) && plain(key) && plain(value)) FUZZ_CHECK(read == value);
     } else {
-        std::ifstream check(file, std::ios::binary);
-        const std::string now((std::istreambuf_iterator<char>(check)), {});
-        FUZZ_CHECK(now == before);  // a refused write leaves the file as it was
+        FUZZ_CHECK(fileText(file) == before);  // a refused write leaves the file as it was
     }
     return 0;
 }

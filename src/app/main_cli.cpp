@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     std::filesystem::path folder;
     if (argc > 1 && tavrin::cli::usesDataFolder(argv[1])) {
         folder = tavrin::program::chooseProgramFolder(executableFolder(argv[0]));
-        tavrin::program::ensureSettingsFiles(folder);
+        // A settings file that cannot be written is said; the verb still runs on the defaults.
+        if (const std::string failure = tavrin::program::ensureSettingsFiles(folder); !failure.empty())
+            std::cerr << "tavrin-cli: " << failure << "\n";
     }
     tavrin::CliContext ctx{std::cin, std::cout, std::cerr, folder};
     return tavrin::cli::runCli({argv + 1, argv + argc}, ctx);

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
     const std::filesystem::path folder = tavrin::shell::programFolder();
-    tavrin::program::ensureSettingsFiles(folder);
+    const std::string settingsFailure = tavrin::program::ensureSettingsFiles(folder);
     tavrin::shell::MainWindow window(platform, folder, nullptr,
                                      tavrin::shell::MainWindow::Start::HomePageFirst);
     platform.setOwner(&window);
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     if (std::getenv("TAVRIN_STARTUP_MARK"))
         window.windowHandle()->installEventFilter(new FirstPaintMark(&app));
     tavrin::shell::placeOnScreen(window);
+    // The program runs on the defaults, but the user learns that changed settings will not be kept.
+    if (!settingsFailure.empty()) platform.showMessage("设置", settingsFailure, 255, false);
     // The window is up: the update check starts on its own thread.
     tavrin::shell::StartupUpdate update(window, platform, folder, app.applicationFilePath().toStdString(),
                                         [&platform] { return &platform.dialogPack().get(); });

@@ -135,20 +135,21 @@ std::string saveTagLibrarySettings(const fs::path& programFolder, const TagLibra
     const fs::path file = configFile(programFolder);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const std::pair<const char*, std::string> values[] = {
-        {"位置", s.onServer ? "服务器" : "本地文件"},
-        {"服务器", s.host},
-        {"端口", std::to_string(s.port)},
-        {"套接字", s.socket},
-        {"数据库", s.database},
-        {"用户", s.user},
-        {"表前缀", s.prefix},
-        {"要求加密", s.requireTls ? "是" : "否"},
-    };
-    for (const auto& [key, value] : values) {
-        std::string error;
-        if (!text::IniFile::writeValue(file, kSection, key, value, &error)) return error;
-    }
+    // One write: the keys are stored together or not at all.
+    std::string error;
+    if (!text::IniFile::writeValues(file,
+                                    {
+                                        {kSection, "位置", s.onServer ? "服务器" : "本地文件"},
+                                        {kSection, "服务器", s.host},
+                                        {kSection, "端口", std::to_string(s.port)},
+                                        {kSection, "套接字", s.socket},
+                                        {kSection, "数据库", s.database},
+                                        {kSection, "用户", s.user},
+                                        {kSection, "表前缀", s.prefix},
+                                        {kSection, "要求加密", s.requireTls ? "是" : "否"},
+                                    },
+                                    &error))
+        return error;
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -162,31 +163,55 @@ std::string readSetting(const std::filesystem::path& programFolder, const Settin
 
 std::string writeSetting(const std::filesystem::path& programFolder, const SettingDef& def,
                          std::string_view value) {
-    if (std::string error = checkSetting(def, value); !error.empty()) return error;
-    const std::filesystem::path file = programFolder / def.file;
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    std::string error;
-    if (!text::IniFile::writeValue(file, def.section, def.key, value, &error))
-        return std::string("无法保存“") + def.label + "”: " + error;
+    return writeSettings(programFolder, {{&def, std::string(value)}});
+}
+
+std::string writeSettings(const std::filesystem::path& programFolder,
+                          const std::vector<std::pair<const SettingDef*, std::string>>& values) {
+    for (const auto& [def, value] : values)
+        if (std::string error = checkSetting(*def, value); !error.empty()) return error;
+    std::vector<std::string_view> files;
+    for (const auto& [def, value] : values)
+        if (std::find(files.begin(), files.end(), def->file) == files.end()) files.push_back(def->file);
+    for (std::string_view name : files) {
+        std::vector<text::IniFile::Entry> entries;
+        std::string labels;
+        for (const auto& [def, value] : values) {
+            if (def->file != name) continue;
+            entries.push_back({def->section, def->key, value});
+            labels +=
+                labels.empty() ? std::string("“") + def->label + "”" : std::string("、“") + def->label + "”";
+        }
+        const std::filesystem::path file = programFolder / name;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::string error;
+        if (!text::IniFile::writeValues(file, entries, &error)) return "无法保存" + labels + "：" + error;
+    }
     return {};
 }
 
-bool ensureSettingsFiles(const std::filesystem::path& programFolder) {
-    bool ok = true;
+std::string ensureSettingsFiles(const std::filesystem::path& programFolder) {
     std::error_code ec;
     std::filesystem::create_directories(programFolder / "dat", ec);
-    std::string file;
-    text::IniFile ini;
-    for (const SettingDef& d : settingDefs()) {
-        if (file != d.file) {
-            file = d.file;
-            ini = text::IniFile::load(programFolder / d.file);
-        }
-        if (ini.value(d.section, d.key)) continue;
-        ok = text::IniFile::writeValue(programFolder / d.file, d.section, d.key, d.defaultValue) && ok;
+    std::string failures;
+    // The table is grouped by file: one write per file, which adds only the keys missing at that moment.
+    const std::vector<SettingDef>& defs = settingDefs();
+    for (std::size_t i = 0; i < defs.size();) {
+        const std::string_view file = defs[i].file;
+        std::vector<text::IniFile::Entry> entries;
+        for (; i < defs.size() && defs[i].file == file; ++i)
+            entries.push_back({defs[i].section, defs[i].key, defs[i].defaultValue, true});
+        // Only the reading first: a start that finds every key there writes nothing and takes no lock.
+        const text::IniFile ini = text::IniFile::load(programFolder / file);
+        bool complete = true;
+        for (const auto& e : entries) complete = complete && ini.value(e.section, e.key).has_value();
+        if (complete) continue;
+        std::string error;
+        if (!text::IniFile::writeValues(programFolder / file, entries, &error))
+            failures += (failures.empty() ? "" : "\n") + error;
     }
-    return ok;
+    return failures;
 }
 
 std::filesystem::path chooseProgramFolder(const std::filesystem::path& exeFolder) {

@@ -55,10 +55,15 @@ std::string readSetting(const std::filesystem::path& programFolder, const Settin
 // empty on success.
 std::string writeSetting(const std::filesystem::path& programFolder, const SettingDef& def,
                          std::string_view value);
+// The same for several values: all are checked first, then each file is written once, and only these keys
+// of it change (another program's keys written meanwhile stay).
+std::string writeSettings(const std::filesystem::path& programFolder,
+                          const std::vector<std::pair<const SettingDef*, std::string>>& values);
 
-// Creates both INI files, and any documented key missing from them, with the defaults. Returns false
-// when a file could not be written (the programs still run on the defaults).
-bool ensureSettingsFiles(const std::filesystem::path& programFolder);
+// Creates both INI files, and any documented key missing from them, with the defaults; a key that is
+// there (written by another program meanwhile too) is never replaced. Returns the message for a file
+// that could not be written, empty when all is well (the programs still run on the defaults).
+std::string ensureSettingsFiles(const std::filesystem::path& programFolder);
 
 // The folder the programs keep their files in: `exeFolder` when it is writable, else the per-user data
 // folder ($XDG_DATA_HOME/tavrin, by default ~/.local/share/tavrin), created when missing.

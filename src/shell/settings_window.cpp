@@ -36,7 +36,9 @@ SettingsWindow::SettingsWindow(ui::Platform& platform, std::filesystem::path pro
     QList<QLineEdit*> secrets;
     for (const char* name : kWindowSettings) {
         const SettingDef* def = findSetting(name);
-        auto* edit = new QLineEdit(qs(readSetting(m_programFolder, *def)), this);
+        const std::string shown = readSetting(m_programFolder, *def);
+        m_shown.emplace(name, shown);
+        auto* edit = new QLineEdit(qs(shown), this);
         edit->setObjectName(QString::fromUtf8(name));
         edit->setAccessibleName(QString::fromUtf8(def->label));
         edit->setMinimumWidth(360);
@@ -110,15 +112,20 @@ bool SettingsWindow::save() {
             return false;
         }
     }
+    // Only what the user changed here is written, into the file as it is on disk now: a key another program
+    // wrote while the window was open keeps that program's value unless the user changed it too.
+    std::vector<std::pair<const SettingDef*, std::string>> changed;
     for (const char* name : kWindowSettings) {
-        const SettingDef& def = *findSetting(name);
         const std::string value = field(name)->text().trimmed().toStdString();
-        if (value == readSetting(m_programFolder, def)) continue;
-        if (std::string error = writeSetting(m_programFolder, def, value); !error.empty()) {
-            m_platform.showMessage("", error, 255, false);
-            return false;
-        }
-        if (def.check == SettingCheck::Picture && !value.empty() && m_applySkin) m_applySkin(value);
+        if (value != m_shown.at(name)) changed.emplace_back(findSetting(name), value);
+    }
+    if (std::string error = writeSettings(m_programFolder, changed); !error.empty()) {
+        m_platform.showMessage("", error, 255, false);
+        return false;
+    }
+    for (const auto& [def, value] : changed) {
+        m_shown[def->name] = value;
+        if (def->check == SettingCheck::Picture && !value.empty() && m_applySkin) m_applySkin(value);
     }
     // Stored for the server just saved, so the secret store's entry names the right server and user.
     QLineEdit* password = field(kTagLibraryPasswordField);

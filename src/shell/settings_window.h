@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "ui/platform.h"
 
@@ -22,13 +24,15 @@ public:
 
     QLineEdit* field(const char* name) const;
     // Checks every field; the first refused one is named in a message and gets the focus, nothing is saved.
-    // Otherwise saves the changed values and closes. Returns whether it saved.
+    // Otherwise saves the values the user changed (in one write per file) and closes. Returns whether it
+    // saved.
     bool save();
 
 private:
     ui::Platform& m_platform;
     std::filesystem::path m_programFolder;
     std::function<void(const std::filesystem::path&)> m_applySkin;
+    std::map<std::string, std::string> m_shown;  // each field's value as read when the window opened
 };
 
 // The settings the window shows, in order (tavrin-cli's key names).

@@ -1,13 +1,17 @@
 #include "text/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "text/atomic_file.h"
 #include "text/codec.h"
@@ -274,25 +278,137 @@ int IniFile::intValue(std::string_view section, std::string_view key, int defaul
     return v ? leadingInt(*v) : defaultValue;
 }
 
+namespace {
+
+// Where `key` of `section` goes in `lines`, as lookups see it: the first section of that name, and within it
+// the first key of that name. Returns false when the key is there and `onlyIfMissing` keeps it.
+bool applyEntry(std::vector<Line>& lines, const std::string& eolStyle, std::string_view section,
+                std::string_view key, std::string_view value, bool onlyIfMissing) {
+    std::optional<std::size_t> sectionLine;
+    std::optional<std::size_t> keyLine;
+    std::size_t lastKeyLine = 0;  // where a new key goes: after the section's last key, or its header
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = parseLine(lines[i].text);
+        if (parsed.kind == LineKind::Section) {
+            if (sectionLine) break;
+            if (equalsIgnoreCase(parsed.name, section)) {
+                sectionLine = i;
+                lastKeyLine = i;
+            }
+            continue;
+        }
+        if (!sectionLine) continue;
+        if (parsed.kind != LineKind::Key) continue;
+        if (equalsIgnoreCase(parsed.name, key)) {
+            keyLine = i;
+            break;
+        }
+        lastKeyLine = i;
+    }
+
+    if (keyLine) {
+        if (onlyIfMissing) return false;
+        // Keep the key's spelling from the file.
+        lines[*keyLine].text = std::string(parseLine(lines[*keyLine].text).name) + "=" + std::string(value);
+    } else if (sectionLine) {
+        Line& before = lines[lastKeyLine];
+        if (before.eol.empty()) before.eol = eolStyle;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine + 1),
+                     Line{std::string(key) + "=" + std::string(value), eolStyle});
+    } else {
+        if (!lines.empty()) {
+            if (lines.back().eol.empty()) lines.back().eol = eolStyle;
+            if (!trimWhite(lines.back().text).empty()) lines.push_back({"", eolStyle});
+        }
+        lines.push_back({"[" + std::string(section) + "]", eolStyle});
+        lines.push_back({std::string(key) + "=" + std::string(value), eolStyle});
+    }
+    return true;
+}
+
+// Why an entry cannot be written so that it reads back as written; empty when it can.
+std::string refusal(const IniFile::Entry& e) {
+    const std::string_view section = trimWhite(e.section);
+    const std::string_view key = trimWhite(e.key);
+    if (section.empty() || hasLineBreak(e.section) || e.section.find(']') != std::string::npos ||
+        !isValidUtf8(e.section))
+        return "节名无效（空白、含换行或“]”、或不是 UTF-8 文字）";
+    if (key.empty() || hasLineBreak(e.key) || e.key.find('=') != std::string::npos || !isValidUtf8(e.key) ||
+        key.front() == ';' || key.front() == '[')
+        return "键名无效（空白、含换行或“=”、以“;”或“[”开头、或不是 UTF-8 文字）";
+    // A value that is not UTF-8 would make the file read as GBK, and a line break would start new lines.
+    if (!isValidUtf8(e.value) || hasLineBreak(e.value))
+        return "“" + std::string(key) + "”的值不是一行 UTF-8 文字";
+    return {};
+}
+
+// The advisory lock that makes writers of one settings file take turns. The lock file is removed by the
+// holder when it is done; a writer that waited on a lock file removed meanwhile takes the new one, so two
+// writers never hold the lock at once.
+class WriterLock {
+public:
+    static constexpr auto kPatience = std::chrono::seconds(10);
+
+    ~WriterLock() {
+        if (m_fd < 0) return;
+        ::unlink(m_path.c_str());
+        ::close(m_fd);
+    }
+
+    // Empty on success, else the message.
+    std::string take(const fs::path& target) {
+        m_path = target;
+        m_path += ".lock";
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            const int fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                return errnoText("无法保存", target);
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {
+                }, named{};
+                if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    m_fd = fd;
+                    return {};
+                }
+                ::close(fd);  // removed by the writer before: take the one that is there now
+                continue;
+            }
+            const int saved = errno;
+            ::close(fd);
+            if (saved != EWOULDBLOCK && saved != EINTR) {
+                errno = saved;
+                return errnoText("无法锁定", m_path);
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return "无法保存 " + target.string() + "：另一个程序正在写这个文件，请稍后再试";
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    fs::path m_path;
+    int m_fd = -1;
+};
+
+}  // namespace
+
 bool IniFile::writeValue(const fs::path& path, std::string_view section, std::string_view key,
                          std::string_view value, std::string* error) {
-    // Names that could not be read back as written are refused.
-    const std::string_view trimmedSection = trimWhite(section);
-    const std::string_view trimmedKey = trimWhite(key);
-    if (trimmedSection.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
-        !isValidUtf8(section)) {
-        setError(error, "invalid section name");
-        return false;
-    }
-    if (trimmedKey.empty() || hasLineBreak(key) || key.find('=') != std::string_view::npos ||
-        !isValidUtf8(key) || trimmedKey.front() == ';' || trimmedKey.front() == '[') {
-        setError(error, "invalid key name");
-        return false;
-    }
-    // A value that is not UTF-8 would make the file read as GBK, and a line break would start new lines.
-    if (!isValidUtf8(value) || hasLineBreak(value)) {
-        setError(error, "value is not one line of UTF-8 text");
-        return false;
+    return writeValues(path, {{std::string(section), std::string(key), std::string(value)}}, error);
+}
+
+bool IniFile::writeValues(const fs::path& path, const std::vector<Entry>& entries, std::string* error) {
+    for (const Entry& e : entries) {
+        if (std::string why = refusal(e); !why.empty()) {
+            setError(error, "无法保存 " + path.string() + "：" + why);
+            return false;
+        }
     }
 
     // Write through a symbolic link to the file it names, not over the link.
@@ -306,6 +422,12 @@ bool IniFile::writeValue(const fs::path& path, std::string_view section, std::st
         }
     }
 
+    WriterLock lock;
+    if (std::string failure = lock.take(target); !failure.empty()) {
+        setError(error, std::move(failure));
+        return false;
+    }
+    // Read under the lock, so what other writers stored before is kept.
     std::string bytes;
     const ReadStatus status = readFile(target, bytes);
     if (status == ReadStatus::Failed) {
@@ -323,48 +445,18 @@ bool IniFile::writeValue(const fs::path& path, std::string_view section, std::st
         }
     }
 
-    // The first section of that name, and within it the first key of that name, as lookups see them.
-    std::optional<std::size_t> sectionLine;
-    std::optional<std::size_t> keyLine;
-    std::size_t lastKeyLine = 0;  // where a new key goes: after the section's last key, or its header
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = parseLine(lines[i].text);
-        if (parsed.kind == LineKind::Section) {
-            if (sectionLine) break;
-            if (equalsIgnoreCase(parsed.name, trimmedSection)) {
-                sectionLine = i;
-                lastKeyLine = i;
-            }
-            continue;
+    bool changed = status == ReadStatus::Missing;
+    std::size_t added = 0;
+    for (const Entry& e : entries) {
+        if (applyEntry(lines, eolStyle, trimWhite(e.section), trimWhite(e.key), e.value, e.onlyIfMissing)) {
+            changed = true;
+            added += e.section.size() + e.key.size() + e.value.size() + 8;
         }
-        if (!sectionLine) continue;
-        if (parsed.kind != LineKind::Key) continue;
-        if (equalsIgnoreCase(parsed.name, trimmedKey)) {
-            keyLine = i;
-            break;
-        }
-        lastKeyLine = i;
     }
-
-    if (keyLine) {
-        // Keep the key's spelling from the file.
-        lines[*keyLine].text = std::string(parseLine(lines[*keyLine].text).name) + "=" + std::string(value);
-    } else if (sectionLine) {
-        Line& before = lines[lastKeyLine];
-        if (before.eol.empty()) before.eol = eolStyle;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine + 1),
-                     Line{std::string(trimmedKey) + "=" + std::string(value), eolStyle});
-    } else {
-        if (!lines.empty()) {
-            if (lines.back().eol.empty()) lines.back().eol = eolStyle;
-            if (!trimWhite(lines.back().text).empty()) lines.push_back({"", eolStyle});
-        }
-        lines.push_back({"[" + std::string(trimmedSection) + "]", eolStyle});
-        lines.push_back({std::string(trimmedKey) + "=" + std::string(value), eolStyle});
-    }
+    if (!changed) return true;  // every key there already: the file stays as it is
 
     std::string out;
-    out.reserve(decoded.utf8.size() + value.size() + section.size() + key.size() + 16);
+    out.reserve(decoded.utf8.size() + added + 8);
     if (decoded.hadBom) out += kBom;
     for (const Line& line : lines) {
         out += line.text;

@@ -31,12 +31,28 @@ public:
     // The value's leading number (0 when it has none); `defaultValue` only when the key is missing.
     int intValue(std::string_view section, std::string_view key, int defaultValue) const;
 
-    // Sets one key and keeps every other line of the file as it is: replaces the key's line, or adds the key
-    // at the end of its section, or adds the section at the end of the file, or creates the file (not its
+    // One key to write.
+    struct Entry {
+        std::string section, key, value;
+        // Written only where the file has no such key: a default must not replace what is stored.
+        bool onlyIfMissing = false;
+    };
+
+    // Sets keys and keeps every other line of the file as it is: replaces a key's line, or adds the key at
+    // the end of its section, or adds the section at the end of the file, or creates the file (not its
     // folder). The file is written as UTF-8 with its own line ending style (CR LF for a new file), through a
-    // temporary file in the same folder that is renamed over it, so a failure never leaves half a file.
-    // The value is written as given; one that is not valid UTF-8 or holds CR or LF is refused and the file
-    // left alone. On failure returns false and sets *error when given.
+    // temporary file in the same folder that is renamed over it, so a reader sees the old file or the new
+    // one and a failure never leaves half a file.
+    //
+    // Writers take turns: each holds an advisory lock on "<file>.lock" beside the file while it reads the
+    // file, applies its own keys and replaces it, so two programs writing different keys at once both keep
+    // theirs. The lock file goes when the write is done. Several keys are one read and one write.
+    //
+    // Values are written as given; one that is not valid UTF-8 or holds CR or LF is refused and the file
+    // left alone, as is a section or key name that could not be read back. On failure returns false and
+    // sets *error, when given, to a message naming the file and the cause.
+    static bool writeValues(const std::filesystem::path& path, const std::vector<Entry>& entries,
+                            std::string* error = nullptr);
     static bool writeValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
                            std::string_view value, std::string* error = nullptr);
 

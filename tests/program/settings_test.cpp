@@ -72,7 +72,7 @@ TEST(Settings, FirstStartWritesEveryKeyAndKeepsWhatIsThere) {
     TempFolder t;
     fs::create_directories(t.path / "dat");
     std::ofstream(t.path / "dat" / "config.ini") << "; mine\n[更新]\n信封密钥=own-secret\n";
-    ASSERT_TRUE(ensureSettingsFiles(t.path));
+    ASSERT_EQ(ensureSettingsFiles(t.path), "");
     for (const SettingDef& d : settingDefs()) {
         const auto ini = text::IniFile::load(t.path / d.file);
         ASSERT_TRUE(ini.value(d.section, d.key).has_value()) << d.name;
@@ -83,6 +83,21 @@ TEST(Settings, FirstStartWritesEveryKeyAndKeepsWhatIsThere) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "; mine");
+}
+
+// A settings file that cannot be written is reported, naming the file and the cause, at the first start
+// and when a value is set; the other file is still written.
+TEST(Settings, AFileThatCannotBeWrittenIsReported) {
+    TempFolder t;
+    std::ofstream(t.path / "dat") << "a file where the folder should be";
+    const std::string failure = ensureSettingsFiles(t.path);
+    EXPECT_NE(failure.find((t.path / "dat" / "config.ini").string()), std::string::npos) << failure;
+    EXPECT_NE(failure.find("不是目录"), std::string::npos) << failure;
+    EXPECT_EQ(readSetting(t.path, *findSetting("renamer.preview-count")), "10");
+    EXPECT_TRUE(fs::exists(t.path / "config.ini"));
+    const std::string error = writeSetting(t.path, *findSetting("update.address"), "https://u.example/");
+    EXPECT_NE(error.find("“更新信息地址”"), std::string::npos) << error;
+    EXPECT_NE(error.find((t.path / "dat" / "config.ini").string()), std::string::npos) << error;
 }
 
 TEST(Settings, ConfigVerbGetsSetsAndMasks) {

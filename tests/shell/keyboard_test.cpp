@@ -228,6 +228,26 @@ private slots:
                  std::string("0123456789abcdef0123456789abcdef"));
     }
 
+    // Another program (tavrin-cli config set) changes keys while the window is open: saving writes only the
+    // fields the user changed, into the file as it is now, so the other program's keys stay.
+    void settingsWindowKeepsKeysWrittenMeanwhileByAnotherProgram() {
+        const std::filesystem::path folder = m_host->programFolder();
+        window()->runMenuItem(4);
+        auto* settings = window()->findChild<shell::SettingsWindow*>();
+        QVERIFY(settings);
+        const auto* ipHost = program::findSetting("lookup.ip-host");
+        const auto* weightHost = program::findSetting("lookup.weight-host");
+        QCOMPARE(program::writeSetting(folder, *ipHost, "http://other.example/ip"), std::string());
+        QCOMPARE(program::writeSetting(folder, *program::findSetting("renamer.font-name"), "黑体"),
+                 std::string());
+        settings->field("lookup.weight-host")->setText(QStringLiteral("http://mine.example/w"));
+        QVERIFY(settings->save());
+        QCOMPARE(program::readSetting(folder, *ipHost), std::string("http://other.example/ip"));
+        QCOMPARE(program::readSetting(folder, *weightHost), std::string("http://mine.example/w"));
+        QCOMPARE(program::readSetting(folder, *program::findSetting("renamer.font-name")),
+                 std::string("黑体"));
+    }
+
     // The tag library's place and server from the same window; its password goes to the secret store or the
     // 0600 file, never into config.ini.
     void settingsWindowKeepsTheTagLibraryPasswordOutOfTheIniFile() {

@@ -1,11 +1,17 @@
 #include "text/ini_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -181,6 +187,58 @@ TEST_F(IniFileTest, WriteValueKeepsModeAndWritesThroughLinks) {
     EXPECT_EQ(readFile(real), "[s]\nk=2\n");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IniFileTest, WriteValuesSetsSeveralKeysInOneWriteAndAddsDefaultsOnlyWhereMissing) {
+    const fs::path file = m_dir / "config.ini";
+    writeFile(file, "[a]\nx=1\n");
+    ASSERT_TRUE(IniFile::writeValues(file, {{"a", "x", "2"},
+                                            {"a", "y", "3"},
+                                            {"b", "z", "4"},
+                                            {"a", "x", "default", true},
+                                            {"b", "w", "default", true}}));
+    EXPECT_EQ(readFile(file), "[a]\nx=2\ny=3\n\n[b]\nz=4\nw=default\n");
+
+    // One refused entry: nothing is written, and the message names the file.
+    std::string error;
+    EXPECT_FALSE(IniFile::writeValues(file, {{"a", "x", "5"}, {"a", "bad", "two\nlines"}}, &error));
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_EQ(readFile(file), "[a]\nx=2\ny=3\n\n[b]\nz=4\nw=default\n");
+
+    // Only defaults, all there: the file is not touched at all.
+    const auto before = fs::last_write_time(file);
+    fs::last_write_time(file, before - std::chrono::hours(1));
+    ASSERT_TRUE(IniFile::writeValues(file, {{"a", "y", "d", true}}));
+    EXPECT_EQ(fs::last_write_time(file), before - std::chrono::hours(1));
+    EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.ini"});
+}
+
+// A writer waits while another holds the lock, and a lock file left by a writer that was killed does not
+// stop the next one.
+TEST_F(IniFileTest, WritersTakeTurnsOnTheLockFile) {
+    const fs::path file = m_dir / "config.ini";
+    const fs::path lock = m_dir / "config.ini.lock";
+    writeFile(lock, "");
+    ASSERT_TRUE(IniFile::writeValue(file, "s", "a", "1"));
+    EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.ini"});
+
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::atomic<bool> written = false;
+    std::thread writer([&] {
+        EXPECT_TRUE(IniFile::writeValue(file, "s", "b", "2"));
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(written);  // still waiting
+    // The holder changes the file meanwhile, as another program would; the waiting writer reads it after.
+    writeFile(file, "[s]\na=1\nc=3\n");
+    ::unlink(lock.c_str());
+    ::close(fd);
+    writer.join();
+    EXPECT_EQ(readFile(file), "[s]\na=1\nc=3\nb=2\n");
+    EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.ini"});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
-  mariadb-server libmariadb-dev libsecret-1-dev
+  mariadb-server libmariadb-dev libsecret-1-dev php-cli
   xvfb xauth fonts-noto-cjk
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
   libxcb1-dev openbox xdotool x11-utils qt6-translations-l10n

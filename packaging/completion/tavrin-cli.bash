@@ -8,7 +8,7 @@ _tavrin_cli() {
     }
     verb=${COMP_WORDS[1]}
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "build emit list tags convert transcode password rename lookup config lint release --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "build emit list tags convert transcode site password rename lookup config lint release --help --version" -- "$cur"))
         return
     fi
     local IFS=$'\n'
@@ -33,6 +33,16 @@ _tavrin_cli() {
         transcode)
             if [[ $COMP_CWORD -eq 2 ]]; then
                 COMPREPLY=($(compgen -W $'gbk2utf8\nutf82gbk' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -f -- "$cur"))
+            fi ;;
+        site)
+            if [[ $COMP_CWORD -eq 2 ]]; then
+                COMPREPLY=($(compgen -W $'convert\nverify' -- "$cur"))
+            elif [[ $COMP_CWORD -eq 3 && ${COMP_WORDS[2]} == convert ]]; then
+                COMPREPLY=($(compgen -W $'gbk2utf8\nbig52utf8' -- "$cur"))
+            elif [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W $'--dump\n--plain-lengths' -- "$cur"))
             else
                 COMPREPLY=($(compgen -f -- "$cur"))
             fi ;;

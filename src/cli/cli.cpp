@@ -21,6 +21,8 @@ const char* const kHelp =
     "  convert s2t|t2s        简繁转换, 从标准输入或文件到标准输出\n"
     "  transcode gbk2utf8|utf82gbk 输入 输出\n"
     "                         在 GBK 与 UTF-8 之间转码文件\n"
+    "  site convert|verify ...\n"
+    "                         把 GBK 或 BIG5 的 DedeCMS 网站整个转为 UTF-8\n"
     "  password [-s 强度] [-l 长度] [-n 个数]\n"
     "                         随机密码\n"
     "  rename ...             文件批量更名\n"
@@ -41,12 +43,13 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"build", runBuildVerb, false},       {"emit", runEmitVerb, false},
-    {"list", runListVerb, false},         {"tags", runTagsVerb, true},
-    {"convert", runConvertVerb, false},   {"transcode", runTranscodeVerb, false},
-    {"password", runPasswordVerb, false}, {"rename", runRenameVerb, false},
-    {"lookup", runLookupVerb, true},      {"release", runReleaseVerb, true},
-    {"lint", runLintVerb, false},         {"config", runConfigVerb, true},
+    {"build", runBuildVerb, false},     {"emit", runEmitVerb, false},
+    {"list", runListVerb, false},       {"tags", runTagsVerb, true},
+    {"convert", runConvertVerb, false}, {"transcode", runTranscodeVerb, false},
+    {"site", runSiteVerb, false},       {"password", runPasswordVerb, false},
+    {"rename", runRenameVerb, false},   {"lookup", runLookupVerb, true},
+    {"release", runReleaseVerb, true},  {"lint", runLintVerb, false},
+    {"config", runConfigVerb, true},
 };
 
 }  // namespace

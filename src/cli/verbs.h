@@ -12,6 +12,8 @@ int runListVerb(const CliArgs& args, CliContext& ctx);
 int runTagsVerb(const CliArgs& args, CliContext& ctx);
 int runConvertVerb(const CliArgs& args, CliContext& ctx);
 int runTranscodeVerb(const CliArgs& args, CliContext& ctx);
+// convert|verify: a whole DedeCMS site to UTF-8.
+int runSiteVerb(const CliArgs& args, CliContext& ctx);
 int runPasswordVerb(const CliArgs& args, CliContext& ctx);
 int runRenameVerb(const CliArgs& args, CliContext& ctx);
 int runLookupVerb(const CliArgs& args, CliContext& ctx);

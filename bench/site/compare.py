@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Whole-site conversion against iconv over the same bytes, in one run.
+
+  dump: tavrin-cli site convert on an empty site with a generated GBK mysqldump of SIZE_MB (default 1024)
+        vs  iconv -f GBK -t UTF-8 of the same file, then sync
+  site: tavrin-cli site convert on a generated GBK site of FILES files (default 10000)
+        vs  iconv -f GBK -t UTF-8 of the text files' bytes in one stream, then sync
+tavrin-cli reads everything twice before writing (the plan), converts, syncs and checks the result (verify);
+iconv converts blindly and checks nothing. Each is run RUNS times (default 3), alternating; the times
+(min/median/max), the ratio tavrin/iconv of the medians and each tool's largest peak RSS (GNU time) are printed.
+
+usage: [RUNS=3] bench/site/compare.py [PATH/TO/tavrin-cli] [WORKDIR] [SIZE_MB] [FILES]
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def timed(command, cwd):
+    """Seconds and peak RSS (KB) of a shell command, from GNU time."""
+    out = subprocess.run(["/usr/bin/time", "-f", "%e %M", "sh", "-c", command], cwd=cwd, check=True,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr.strip().splitlines()
+    seconds, rss = out[-1].split()
+    return float(seconds), int(rss)
+
+
+def summary(name, runs):
+    times = sorted(t for t, _ in runs)
+    return (f"{name:28} min {times[0]:7.2f} s  median {statistics.median(times):7.2f} s  max {times[-1]:7.2f} s"
+            f"  peak RSS {max(r for _, r in runs) / 1024:7.1f} MB")
+
+
+def compare(title, ours, reference, cwd, runs, clean, size_bytes):
+    mine, theirs = [], []
+    for _ in range(runs):
+        clean()
+        mine.append(timed(ours, cwd))
+        theirs.append(timed(reference, cwd))
+    clean()
+    m, r = statistics.median(t for t, _ in mine), statistics.median(t for t, _ in theirs)
+    print(f"== {title} ({size_bytes / 1048576:.0f} MB)")
+    print(summary("tavrin-cli site convert", mine) + f"  {size_bytes / 1048576 / m:6.1f} MB/s")
+    print(summary("iconv + sync", theirs) + f"  {size_bytes / 1048576 / r:6.1f} MB/s")
+    print(f"ratio tavrin/iconv (median): {m / r:.2f}; best of each: {min(t for t, _ in mine) / min(t for t, _ in theirs):.2f}")
+
+
+def main():
+    cli = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else "build/src/app/tavrin-cli")
+    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="tavrin-site-bench-")
+    size_mb = float(sys.argv[3]) if len(sys.argv) > 3 else 1024
+    files = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
+    runs = int(os.environ.get("RUNS", "3"))
+    os.makedirs(work, exist_ok=True)
+    dump = f"gbk{int(size_mb)}.sql"
+    if not os.path.exists(os.path.join(work, dump)):
+        subprocess.run([sys.executable, os.path.join(HERE, "make_site.py"), "dump", dump, str(size_mb)], cwd=work,
+                       check=True)
+    site = f"site{files}"
+    if not os.path.exists(os.path.join(work, site)):
+        subprocess.run([sys.executable, os.path.join(HERE, "make_site.py"), "site", site, str(files)], cwd=work,
+                       check=True)
+    os.makedirs(os.path.join(work, "empty"), exist_ok=True)
+    texts = os.path.join(work, "site-texts.lst")
+    with open(texts, "w") as f:
+        for root, _, names in sorted(os.walk(os.path.join(work, site))):
+            for n in sorted(names):
+                if not n.endswith(".gif"):
+                    f.write(os.path.join(root, n) + "\n")
+    site_bytes = sum(os.path.getsize(p) for p in open(texts).read().split())
+
+    def clean():
+        for name in os.listdir(work):
+            path = os.path.join(work, name)
+            if name.startswith("out") or name.endswith(".utf8.sql") or name.startswith("iconv."):
+                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+
+    compare("dump", f"'{cli}' site convert gbk2utf8 empty out --dump {dump}",
+            f"iconv -f GBK -t UTF-8 {dump} > iconv.sql && sync iconv.sql", work, runs, clean,
+            os.path.getsize(os.path.join(work, dump)))
+    compare("site", f"'{cli}' site convert gbk2utf8 {site} out",
+            f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt", work, runs, clean,
+            site_bytes)
+
+
+if __name__ == "__main__":
+    main()

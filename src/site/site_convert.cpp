@@ -1,0 +1,777 @@
+#include "site/site_convert.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "dedecms/template_reader.h"
+#include "site/php_serialized.h"
+#include "text/atomic_file.h"
+#include "text/codec.h"
+#include "text/system_error.h"
+#include "texttools/transcode.h"
+
+namespace tavrin::site {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTextExtensions[] = {".htm", ".html", ".shtml", ".php", ".inc",  ".txt",
+                                                ".xml", ".js",   ".css",   ".tpl", ".json", ".wml"};
+constexpr const char* kSafeConfig = "data/safe/inc_safe_config.php";
+
+std::string lowerExtension(const fs::path& p) {
+    std::string e = p.extension().string();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+bool isTextFile(const fs::path& p) {
+    const std::string e = lowerExtension(p);
+    return std::find(std::begin(kTextExtensions), std::end(kTextExtensions), e) != std::end(kTextExtensions);
+}
+
+bool isTemplate(const fs::path& p) {
+    const std::string e = lowerExtension(p);
+    return e == ".htm" || e == ".html" || e == ".shtml";
+}
+
+bool under(const fs::path& rel, std::string_view folder) {
+    const std::string s = rel.generic_string();
+    return s.size() > folder.size() && s.compare(0, folder.size(), folder) == 0 && s[folder.size()] == '/';
+}
+
+bool isCache(const fs::path& rel) {
+    const std::string s = rel.generic_string();
+    return s == "data/tplcache" || s == "data/cache" || under(rel, "data/tplcache") ||
+           under(rel, "data/cache");
+}
+
+bool isBackupFile(const fs::path& rel) {
+    return rel.parent_path().generic_string() == "data/backupdata" && lowerExtension(rel) == ".txt";
+}
+
+std::string errnoText(const std::string& what, const fs::path& path) {
+    return what + " " + path.string() + ": " + text::systemErrorText(errno);
+}
+
+bool hasHighBytes(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Decides what a text file is and, for those that are converted, what it becomes.
+struct TextOutcome {
+    FileKind kind = FileKind::Transcode;
+    std::size_t badOffset = 0;
+    std::string bytes;  // the new content (for Transcode, Ascii, AlreadyUtf8)
+    std::vector<TextChange> declarations, lengths;
+    bool serializedFailed = false;
+};
+
+TextOutcome convertText(const fs::path& rel, std::string_view source, const SiteOptions& options) {
+    TextOutcome o;
+    std::string utf8;
+    if (!hasHighBytes(source)) {
+        o.kind = FileKind::Ascii;
+        utf8 = std::string(source);
+    } else if (text::isValidUtf8(source)) {
+        o.kind = FileKind::AlreadyUtf8;
+        utf8 = std::string(source);
+    } else {
+        text::ConvertResult r = decodeSite(options.encoding, source);
+        if (!r.ok()) {
+            o.kind = FileKind::Invalid;
+            o.badOffset = *r.badOffset;
+            return o;
+        }
+        utf8 = std::move(r.text);
+    }
+    utf8 = rewriteDeclarations(utf8, o.declarations);
+    if (options.scaleLengths && o.kind != FileKind::AlreadyUtf8 && isTemplate(rel))
+        utf8 = scaleTemplateLengths(utf8, o.lengths);
+    if (rel.generic_string() == kSafeConfig) {
+        bool ok = true;
+        utf8 = recountSafeFaqs(
+            utf8, o.kind == FileKind::AlreadyUtf8 ? std::nullopt : std::optional(options.encoding), ok);
+        o.serializedFailed = !ok;
+    }
+    o.bytes = std::move(utf8);
+    return o;
+}
+
+std::string dumpOutputName(const fs::path& in) {
+    return in.stem().string() + ".utf8.sql";
+}
+
+bool isStructFile(const fs::path& p) {
+    return p.filename().string().rfind("tables_struct", 0) == 0;
+}
+
+fs::path fullPath(const fs::path& p) {
+    std::error_code ec;
+    fs::path a = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return a.empty() ? fs::absolute(p, ec) : a;
+}
+
+bool contains(const fs::path& folder, const fs::path& inner) {
+    auto f = folder.begin();
+    auto i = inner.begin();
+    for (; f != folder.end(); ++f, ++i) {
+        if (f->empty()) continue;
+        if (i == inner.end() || *f != *i) return false;
+    }
+    return true;
+}
+
+void keepModeAndTimes(const fs::path& path, const struct stat& st, bool link) {
+    if (!link) ::chmod(path.c_str(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
+}
+
+// Writes `bytes` as a new file; the staging folder is synced as a whole before it is put in place.
+std::string writeNewFile(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errnoText("无法创建", path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::string e = errnoText("无法写入", path);
+            ::close(fd);
+            return e;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return errnoText("无法写入", path);
+    return {};
+}
+
+// A file copied byte for byte, in pieces.
+std::string copyBytes(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errnoText("无法读取", from);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const std::string e = errnoText("无法创建", to);
+        ::close(in);
+        return e;
+    }
+    std::string error;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errnoText("无法读取", from);
+            break;
+        }
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t n = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = errnoText("无法写入", to);
+                break;
+            }
+            done += n;
+        }
+        if (!error.empty()) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && error.empty()) error = errnoText("无法写入", to);
+    return error;
+}
+
+const char* kindName(FileKind kind) {
+    switch (kind) {
+        case FileKind::Transcode:
+            return "转码";
+        case FileKind::Ascii:
+            return "纯ASCII";
+        case FileKind::AlreadyUtf8:
+            return "已是UTF-8";
+        case FileKind::Invalid:
+            return "编码无效";
+        case FileKind::Binary:
+            return "原样复制";
+        case FileKind::Cache:
+            return "缓存未复制";
+        case FileKind::Backup:
+            return "DedeCMS备份";
+        case FileKind::Link:
+            return "符号链接";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::size_t SitePlan::count(FileKind kind) const {
+    return static_cast<std::size_t>(
+        std::count_if(files.begin(), files.end(), [kind](const FileEntry& f) { return f.kind == kind; }));
+}
+
+fs::path reportPathFor(const fs::path& out) {
+    const fs::path a = fullPath(out);
+    return a.parent_path() / (a.filename().string() + ".report.txt");
+}
+
+SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& progress) {
+    SitePlan plan;
+    plan.options = options;
+    const fs::path site = fullPath(options.site);
+    plan.out = fullPath(options.out);
+    plan.options.site = site;
+    plan.report = reportPathFor(plan.out);
+    std::error_code ec;
+    if (!fs::is_directory(site, ec)) {
+        plan.error = "网站文件夹不存在: " + options.site.string();
+        return plan;
+    }
+    if (contains(site, plan.out)) {
+        plan.error = "输出文件夹不能在网站文件夹之内 (转换从不写入源文件夹): " + plan.out.string();
+        return plan;
+    }
+    if (contains(plan.out, site)) {
+        plan.error = "网站文件夹不能在输出文件夹之内: " + site.string();
+        return plan;
+    }
+    if (!fs::is_directory(plan.out.parent_path(), ec)) {
+        plan.error = "输出文件夹所在的文件夹不存在: " + plan.out.parent_path().string();
+        return plan;
+    }
+    if (fs::exists(fs::symlink_status(plan.out, ec)) &&
+        !(fs::is_directory(plan.out, ec) && fs::is_empty(plan.out, ec))) {
+        plan.error = "输出文件夹已存在且不是空的: " + plan.out.string();
+        return plan;
+    }
+
+    // The site's files.
+    std::vector<std::pair<fs::path, std::uint64_t>> textFiles;
+    fs::recursive_directory_iterator it(site, fs::directory_options::none, ec), end;
+    if (ec) {
+        plan.error = "无法读取网站文件夹 " + site.string() + ": " + ec.message();
+        return plan;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            plan.error = "无法读取 " + it->path().string() + ": " + ec.message();
+            return plan;
+        }
+        const fs::path rel = it->path().lexically_relative(site);
+        const fs::file_status st = it->symlink_status(ec);
+        if (fs::is_directory(st)) {
+            if (isCache(rel)) {
+                FileEntry e;
+                e.relative = rel;
+                e.kind = FileKind::Cache;
+                plan.files.push_back(std::move(e));
+                it.disable_recursion_pending();
+                continue;
+            }
+            plan.folders.push_back(rel);
+            continue;
+        }
+        FileEntry e;
+        e.relative = rel;
+        if (fs::is_symlink(st)) {
+            e.kind = FileKind::Link;
+        } else if (!fs::is_regular_file(st)) {
+            continue;  // devices, pipes and sockets are no part of a site
+        } else if (isBackupFile(rel)) {
+            e.kind = FileKind::Backup;
+            DumpEntry d;
+            d.in = it->path();
+            d.out = plan.out.parent_path() / dumpOutputName(rel);
+            d.dedeBackup = true;
+            plan.dumps.push_back(std::move(d));
+        } else {
+            e.size = it->file_size(ec);
+            plan.bytes += e.size;
+            e.kind = isTextFile(rel) ? FileKind::Transcode : FileKind::Binary;
+        }
+        plan.files.push_back(std::move(e));
+    }
+    std::sort(plan.files.begin(), plan.files.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.relative < b.relative; });
+    std::sort(plan.folders.begin(), plan.folders.end());
+    std::sort(plan.dumps.begin(), plan.dumps.end(),
+              [](const DumpEntry& a, const DumpEntry& b) { return a.in < b.in; });
+    for (const fs::path& d : options.dumps) {
+        if (!fs::is_regular_file(d, ec)) {
+            plan.error = "数据库备份文件不存在: " + d.string();
+            return plan;
+        }
+        DumpEntry entry;
+        entry.in = fullPath(d);
+        entry.out = plan.out.parent_path() / dumpOutputName(d);
+        entry.dedeBackup = looksLikeDedeBackup(d);
+        plan.dumps.push_back(std::move(entry));
+    }
+    // A backup's structure file first: its rows' files need the columns it names.
+    std::stable_sort(plan.dumps.begin(), plan.dumps.end(), [](const DumpEntry& a, const DumpEntry& b) {
+        return isStructFile(a.in) && !isStructFile(b.in);
+    });
+    for (std::size_t a = 0; a < plan.dumps.size(); ++a) {
+        if (fs::exists(plan.dumps[a].out, ec)) {
+            plan.error = "转换后的数据库备份已存在, 不会覆盖: " + plan.dumps[a].out.string();
+            return plan;
+        }
+        for (std::size_t b = 0; b < a; ++b)
+            if (plan.dumps[a].out == plan.dumps[b].out) {
+                plan.error = "两个数据库备份会写成同一个文件: " + plan.dumps[a].out.string();
+                return plan;
+            }
+    }
+    for (const DumpEntry& d : plan.dumps) plan.bytes += fs::file_size(d.in, ec);
+
+    // Read every text file and dump once, to know what the run will do.
+    std::uint64_t done = 0;
+    for (FileEntry& e : plan.files) {
+        if (e.kind != FileKind::Transcode) {
+            if (e.kind == FileKind::Binary) done += e.size;
+            continue;
+        }
+        std::string bytes;
+        if (std::string err = texttools::readWholeFile(site / e.relative, bytes); !err.empty()) {
+            plan.error = err;
+            return plan;
+        }
+        TextOutcome o = convertText(e.relative, bytes, options);
+        e.kind = o.kind;
+        e.badOffset = o.badOffset;
+        e.declarations = std::move(o.declarations);
+        e.lengths = std::move(o.lengths);
+        e.serializedFailed = o.serializedFailed;
+        done += e.size;
+        if (progress) progress("读取 " + e.relative.generic_string(), done, plan.bytes);
+    }
+    TableMap tables;
+    for (DumpEntry& d : plan.dumps) {
+        if (progress) progress("读取数据库备份 " + d.in.filename().string(), done, plan.bytes);
+        DumpOptions o;
+        o.site = options.encoding;
+        o.dedeBackup = d.dedeBackup;
+        d.result = convertDump(d.in, nullptr, o, tables);
+        if (!d.result.ok()) {
+            plan.error = d.in.string() + ": " + d.result.error;
+            return plan;
+        }
+        for (const std::string& p : d.result.problems)
+            plan.problems.push_back(d.in.filename().string() + ": " + p);
+        done += d.result.bytesIn;
+    }
+    return plan;
+}
+
+std::string planText(const SitePlan& plan) {
+    std::ostringstream s;
+    const SiteOptions& o = plan.options;
+    s << "网站文件夹: " << o.site.string() << " (" << encodingName(o.encoding) << ")\n";
+    s << "输出文件夹: " << plan.out.string() << "\n";
+    s << "报告: " << plan.report.string() << "\n";
+    s << "文件: 转码 " << plan.count(FileKind::Transcode) << ", 纯 ASCII " << plan.count(FileKind::Ascii)
+      << ", 已是 UTF-8 " << plan.count(FileKind::AlreadyUtf8) << ", 编码无效 (原样复制) "
+      << plan.count(FileKind::Invalid) << ", 其他文件原样复制 " << plan.count(FileKind::Binary)
+      << ", 缓存不复制 " << plan.count(FileKind::Cache) << "\n";
+    std::size_t declarations = 0, lengths = 0;
+    for (const FileEntry& f : plan.files) {
+        declarations += f.declarations.size();
+        lengths += f.lengths.size();
+    }
+    s << "编码声明与设置: " << declarations << " 处改为 UTF-8\n";
+    s << "长度: "
+      << (o.scaleLengths
+              ? "按比例换算 (N 字节 → 3·⌊N/2⌋−3, 如 30→42, 160→237), " + std::to_string(lengths) + " 处"
+              : std::string("保持原值 (--plain-lengths)"))
+      << "\n";
+    for (const DumpEntry& d : plan.dumps)
+        s << "数据库备份: " << d.in.string() << " → " << d.out.string() << " ("
+          << (d.dedeBackup ? "DedeCMS 备份" : "mysqldump") << ", 连接字符集 "
+          << (d.result.connection.empty() ? "未写明" : d.result.connection) << ", " << d.result.inserts
+          << " 条 INSERT, " << d.result.serializedRecounted << " 个序列化值重算长度)\n";
+    for (const FileEntry& f : plan.files)
+        if (f.kind == FileKind::Invalid)
+            s << "编码无效, 原样复制: " << f.relative.generic_string() << " (第 " << f.badOffset
+              << " 字节处, 从 0 起算)\n";
+    for (const std::string& p : plan.problems) s << "需要注意: " << p << "\n";
+    return s.str();
+}
+
+namespace {
+
+std::string reportText(const SitePlan& plan) {
+    std::ostringstream s;
+    const SiteOptions& o = plan.options;
+    s << "# 整站转换报告\n";
+    s << "源文件夹\t" << o.site.string() << "\n";
+    s << "输出文件夹\t" << plan.out.string() << "\n";
+    s << "转换\t" << (o.encoding == SiteEncoding::Gbk ? "gbk2utf8" : "big52utf8") << "\n";
+    s << "长度\t" << (o.scaleLengths ? "换算" : "保持原值") << "\n";
+    for (const DumpEntry& d : plan.dumps)
+        s << "数据库备份\t" << d.in.string() << "\t" << d.out.string() << "\t"
+          << (d.dedeBackup ? "dedecms" : "mysqldump") << "\n";
+    s << "\n## 概要\n" << planText(plan);
+    s << "\n## 文件\n";
+    for (const FileEntry& f : plan.files) {
+        s << kindName(f.kind) << "\t" << f.relative.generic_string();
+        if (f.kind == FileKind::Invalid)
+            s << "\t第 " << f.badOffset << " 字节处不是有效的 " << encodingName(o.encoding);
+        if (f.serializedFailed) s << "\t序列化的值无法读取, 按文字转换";
+        s << "\n";
+    }
+    s << "\n## 编码声明与设置\n";
+    for (const FileEntry& f : plan.files)
+        for (const TextChange& c : f.declarations)
+            s << f.relative.generic_string() << ":" << c.line << "\t" << c.before << "\t→\t" << c.after
+              << "\n";
+    s << "\n## 长度\n";
+    if (o.scaleLengths) s << "中文标题按字数换算; 中英混排的文字在两种编码下无法显示完全相同的长度。\n";
+    for (const FileEntry& f : plan.files)
+        for (const TextChange& c : f.lengths)
+            s << f.relative.generic_string() << ":" << c.line << "\t" << c.before << "\t→\t" << c.after
+              << "\n";
+    s << "\n## 数据库\n";
+    for (const DumpEntry& d : plan.dumps) {
+        s << d.in.string() << ": " << d.result.statements << " 条语句, " << d.result.createTables << " 个表, "
+          << d.result.values << " 个文字值, " << d.result.serializedRecounted << " 个序列化值重算长度\n";
+        for (const std::string& n : d.result.notes) s << "  " << n << "\n";
+    }
+    s << "\n## 需要注意\n";
+    for (const std::string& p : plan.problems) s << p << "\n";
+    return s.str();
+}
+
+class Staging {
+public:
+    explicit Staging(const fs::path& out) {
+        std::string pattern =
+            (out.parent_path() / ("." + out.filename().string() + ".partial-XXXXXX")).string();
+        if (::mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~Staging() {
+        std::error_code ignored;
+        if (!m_path.empty()) fs::remove_all(m_path, ignored);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+}  // namespace
+
+SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
+    SiteRunResult result;
+    if (!plan.ok()) {
+        result.error = plan.error;
+        return result;
+    }
+    const fs::path site = plan.options.site;
+    Staging staging(plan.out);
+    if (staging.path().empty()) {
+        result.error = errnoText("无法在其中创建文件夹", plan.out.parent_path());
+        return result;
+    }
+    const fs::path root = staging.path() / "site";
+    std::error_code ec;
+    if (::mkdir(root.c_str(), 0700) != 0) {
+        result.error = errnoText("无法创建", root);
+        return result;
+    }
+    for (const fs::path& f : plan.folders)
+        if (::mkdir((root / f).c_str(), 0700) != 0) {
+            result.error = errnoText("无法创建", root / f);
+            return result;
+        }
+
+    std::uint64_t done = 0;
+    for (const FileEntry& e : plan.files) {
+        const fs::path from = site / e.relative, to = root / e.relative;
+        struct stat st {};
+        if (e.kind == FileKind::Cache || e.kind == FileKind::Backup) continue;
+        if (::lstat(from.c_str(), &st) != 0) {
+            result.error = errnoText("无法读取", from);
+            return result;
+        }
+        if (e.kind == FileKind::Link) {
+            fs::copy_symlink(from, to, ec);
+            if (ec) {
+                result.error = "无法创建 " + to.string() + ": " + ec.message();
+                return result;
+            }
+            keepModeAndTimes(to, st, true);
+            continue;
+        }
+        if (e.kind == FileKind::Binary || e.kind == FileKind::Invalid) {
+            if (std::string err = copyBytes(from, to); !err.empty()) {
+                result.error = err;
+                return result;
+            }
+        } else {
+            std::string bytes;
+            if (std::string err = texttools::readWholeFile(from, bytes); !err.empty()) {
+                result.error = err;
+                return result;
+            }
+            const TextOutcome o = convertText(e.relative, bytes, plan.options);
+            if (o.kind != e.kind) {
+                result.error = "文件在计划之后变了: " + from.string();
+                return result;
+            }
+            if (std::string err = writeNewFile(to, o.bytes); !err.empty()) {
+                result.error = err;
+                return result;
+            }
+        }
+        keepModeAndTimes(to, st, false);
+        done += e.size;
+        if (progress) progress("写入 " + e.relative.generic_string(), done, plan.bytes);
+    }
+
+    TableMap tables;
+    for (DumpEntry& d : plan.dumps) {
+        if (progress) progress("转换数据库备份 " + d.in.filename().string(), done, plan.bytes);
+        const fs::path staged = staging.path() / d.out.filename();
+        text::AtomicFile sink(staged, text::AtomicMode::CreateNew);
+        if (!sink.error().empty()) {
+            result.error = sink.error();
+            return result;
+        }
+        DumpOptions o;
+        o.site = plan.options.encoding;
+        o.dedeBackup = d.dedeBackup;
+        d.result = convertDump(d.in, &sink, o, tables);
+        if (!d.result.ok()) {
+            result.error = d.in.string() + ": " + d.result.error;
+            return result;
+        }
+        if (std::string err = sink.commit(); !err.empty()) {
+            result.error = err;
+            return result;
+        }
+        done += d.result.bytesIn;
+    }
+
+    // Folders last: writing into them changed their times.
+    for (auto f = plan.folders.rbegin(); f != plan.folders.rend(); ++f) {
+        struct stat st {};
+        if (::stat((site / *f).c_str(), &st) == 0) keepModeAndTimes(root / *f, st, false);
+    }
+    struct stat rootStat {};
+    if (::stat(site.c_str(), &rootStat) == 0) keepModeAndTimes(root, rootStat, false);
+
+    // Everything on disk before anything is put in place.
+    if (const int fd = ::open(staging.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        const int synced = ::syncfs(fd);
+        const int syncErrno = errno;
+        ::close(fd);
+        if (synced != 0) {
+            errno = syncErrno;
+            result.error = errnoText("无法写入", staging.path());
+            return result;
+        }
+    }
+    if (progress) progress("放到位", plan.bytes, plan.bytes);
+    std::vector<std::pair<fs::path, fs::path>> moved;
+    auto undo = [&] {
+        for (auto m = moved.rbegin(); m != moved.rend(); ++m) ::rename(m->second.c_str(), m->first.c_str());
+    };
+    for (const DumpEntry& d : plan.dumps) {
+        const fs::path staged = staging.path() / d.out.filename();
+        if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, d.out.c_str(), RENAME_NOREPLACE) != 0) {
+            result.error = errnoText("无法写入", d.out);
+            undo();
+            return result;
+        }
+        moved.emplace_back(staged, d.out);
+    }
+    if (fs::is_directory(plan.out, ec)) ::rmdir(plan.out.c_str());
+    if (::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, plan.out.c_str(), RENAME_NOREPLACE) != 0) {
+        result.error = errnoText("无法写入", plan.out);
+        undo();
+        return result;
+    }
+    moved.emplace_back(root, plan.out);
+    if (std::string err = text::writeFileAtomically(plan.report, reportText(plan)); !err.empty()) {
+        result.error = err;
+        undo();
+        return result;
+    }
+    return result;
+}
+
+namespace {
+
+struct ReportInfo {
+    fs::path site, out;
+    SiteEncoding encoding = SiteEncoding::Gbk;
+    std::vector<DumpEntry> dumps;
+    std::map<std::string, FileKind> kinds;
+};
+
+std::optional<ReportInfo> readReport(const fs::path& report, std::string& error) {
+    std::string text;
+    if (std::string err = texttools::readWholeFile(report, text); !err.empty()) {
+        error = "找不到转换报告 " + report.string() + " (" + err + ")";
+        return std::nullopt;
+    }
+    ReportInfo info;
+    std::istringstream in(text);
+    std::string line;
+    bool files = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        if (line.rfind("## ", 0) == 0) files = line == "## 文件";
+        if (cells.size() < 2) continue;
+        if (cells[0] == "源文件夹")
+            info.site = cells[1];
+        else if (cells[0] == "输出文件夹")
+            info.out = cells[1];
+        else if (cells[0] == "转换")
+            info.encoding = cells[1] == "big52utf8" ? SiteEncoding::Big5 : SiteEncoding::Gbk;
+        else if (cells[0] == "数据库备份" && cells.size() >= 4) {
+            DumpEntry d;
+            d.in = cells[1];
+            d.out = cells[2];
+            d.dedeBackup = cells[3] == "dedecms";
+            info.dumps.push_back(std::move(d));
+        } else if (files) {
+            for (FileKind k : {FileKind::Transcode, FileKind::Ascii, FileKind::AlreadyUtf8, FileKind::Invalid,
+                               FileKind::Binary, FileKind::Cache, FileKind::Backup, FileKind::Link})
+                if (cells[0] == kindName(k)) info.kinds[cells[1]] = k;
+        }
+    }
+    if (info.site.empty()) {
+        error = "转换报告中没有源文件夹: " + report.string();
+        return std::nullopt;
+    }
+    return info;
+}
+
+// The registered tags of a template, lengths aside, one line each.
+std::vector<std::string> tagSignature(std::string_view text) {
+    static const std::regex substr("(cn_substrr?\\s*\\(\\s*[^,()]*,\\s*)\\d+", std::regex::icase);
+    std::vector<std::string> out;
+    auto add = [&](const dedecms::Tag& t, const char* space) {
+        std::string line = std::string(space) + ":" + t.name;
+        for (const dedecms::Attribute& a : t.attrs) {
+            if (a.name == "titlelen" || a.name == "titlelength" || a.name == "infolen" ||
+                a.name == "infolength")
+                continue;
+            line += " " + a.name + "=" + std::regex_replace(a.value, substr, "$1#");
+        }
+        out.push_back(std::move(line));
+    };
+    const dedecms::ReadResult top = dedecms::readTags(text);
+    for (const dedecms::Tag& t : top.tags) {
+        add(t, "dede");
+        if (t.endedBy == dedecms::TagEnd::CloseTag)
+            for (const dedecms::Tag& f :
+                 dedecms::readTags(dedecms::innerText(text, t), dedecms::kFieldSyntax).tags)
+                add(f, "field");
+    }
+    if (top.stop != dedecms::Stop::None) out.push_back("stop:" + top.stopName);
+    return out;
+}
+
+}  // namespace
+
+VerifyResult verifySite(const fs::path& out, const SiteProgress& progress) {
+    VerifyResult result;
+    const fs::path report = reportPathFor(out);
+    const auto info = readReport(report, result.error);
+    if (!info) return result;
+    const fs::path root = fullPath(out);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        result.error = "输出文件夹不存在: " + out.string();
+        return result;
+    }
+    for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const fs::path rel = it->path().lexically_relative(root);
+        if (!isTextFile(rel)) continue;
+        const auto kind = info->kinds.find(rel.generic_string());
+        if (kind != info->kinds.end() && kind->second == FileKind::Invalid)
+            continue;  // copied unchanged, reported
+        ++result.files;
+        if (progress) progress("检查 " + rel.generic_string(), result.files, 0);
+        std::string bytes;
+        if (std::string err = texttools::readWholeFile(it->path(), bytes); !err.empty()) {
+            result.problems.push_back(err);
+            continue;
+        }
+        if (!text::isValidUtf8(bytes)) {
+            std::size_t bad = 0;
+            for (std::size_t len = 1; bad < bytes.size(); bad += len)
+                if (utf8CharAt(bytes, bad, len) == 0xFFFD && len == 1) break;
+            result.problems.push_back(rel.generic_string() + ": 不是有效的 UTF-8 (约第 " +
+                                      std::to_string(bad) + " 字节)");
+            continue;
+        }
+        if (const auto line = findLegacyDeclaration(bytes))
+            result.problems.push_back(rel.generic_string() + ":" + std::to_string(*line) + ": 仍声明旧编码");
+        if (rel.generic_string() == kSafeConfig) {
+            bool ok = true;
+            recountSafeFaqs(bytes, std::nullopt, ok);
+            ++result.serialized;
+            if (!ok) result.problems.push_back(rel.generic_string() + ": $safe_faqs 的序列化值无法读取");
+        }
+        if (isTemplate(rel)) {
+            ++result.templates;
+            std::string source;
+            if (!texttools::readWholeFile(info->site / rel, source).empty()) {
+                result.problems.push_back(rel.generic_string() + ": 找不到源文件 " +
+                                          (info->site / rel).string());
+                continue;
+            }
+            std::string sourceText = source;
+            if (hasHighBytes(source) && !text::isValidUtf8(source)) {
+                text::ConvertResult r = decodeSite(info->encoding, source);
+                if (!r.ok()) continue;
+                sourceText = std::move(r.text);
+            }
+            const auto before = tagSignature(sourceText), after = tagSignature(bytes);
+            if (before != after) {
+                std::size_t k = 0;
+                while (k < before.size() && k < after.size() && before[k] == after[k]) ++k;
+                result.problems.push_back(rel.generic_string() + ": 登记的标签与源文件不同 (第 " +
+                                          std::to_string(k + 1) + " 个标签: 源 “" +
+                                          (k < before.size() ? before[k] : "无") + "”, 转换后 “" +
+                                          (k < after.size() ? after[k] : "无") + "”)");
+            }
+        }
+    }
+    TableMap tables;
+    for (const DumpEntry& d : info->dumps) {
+        ++result.dumps;
+        if (progress) progress("检查 " + d.out.filename().string(), result.files, 0);
+        DumpOptions o;
+        o.verify = true;
+        o.dedeBackup = d.dedeBackup;
+        const DumpResult r = convertDump(d.out, nullptr, o, tables);
+        result.serialized += r.serializedRecounted;
+        if (!r.ok()) result.problems.push_back(d.out.string() + ": " + r.error);
+        for (const std::string& n : r.notes) result.problems.push_back(d.out.filename().string() + ": " + n);
+    }
+    return result;
+}
+
+}  // namespace tavrin::site

@@ -1,0 +1,243 @@
+#include "site/site_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+#include "dedecms/template_reader.h"
+#include "site/php_serialized.h"
+
+namespace tavrin::site {
+
+namespace {
+
+constexpr auto kFlags = std::regex::ECMAScript | std::regex::icase | std::regex::optimize;
+
+struct Rule {
+    std::regex pattern;  // groups: 1 before the name, 2 the name, 3 after it
+    std::string (*replace)(const std::smatch&);
+};
+
+std::string keepAround(const std::smatch& m, std::string_view name) {
+    return m.str(1) + std::string(name) + m.str(3);
+}
+
+const std::vector<Rule>& declarationRules() {
+    static const std::vector<Rule> rules = [] {
+        std::vector<Rule> r;
+        const std::string legacy = "(big5-hkscs|gb2312|gb18030|gbk|big5|x-gbk|cp936)";
+        // <meta charset=...>, content="text/html; charset=...", header('Content-Type: ...; charset=...').
+        r.push_back({std::regex("(charset\\s*=\\s*[\"']?)" + legacy + "(\\b)", kFlags),
+                     [](const std::smatch& m) { return keepAround(m, "utf-8"); }});
+        r.push_back({std::regex("(@charset\\s+[\"'])" + legacy + "([\"'])", kFlags),
+                     [](const std::smatch& m) { return keepAround(m, "utf-8"); }});
+        r.push_back({std::regex("((?:\\b(?:encoding|lang|sendlang)|\\$cfg_soft_lang)\\s*=\\s*[\"'])" +
+                                    legacy + "([\"'])",
+                                kFlags),
+                     [](const std::smatch& m) { return keepAround(m, "utf-8"); }});
+        r.push_back({std::regex("(\\$cfg_db_language\\s*=\\s*[\"'])" + legacy + "([\"'])", kFlags),
+                     [](const std::smatch& m) { return keepAround(m, "utf8"); }});
+        r.push_back(
+            {std::regex("(\\$cfg_version\\s*=\\s*[\"']V\\d+_)(gbk|big5|gb2312)((?:_SP\\d+)?)", kFlags),
+             [](const std::smatch& m) {
+                 return m.str(1) + (m.length(3) > 0 ? std::string("UTF8") : std::string("UTF-8")) + m.str(3);
+             }});
+        return r;
+    }();
+    return rules;
+}
+
+bool mentionsLegacy(std::string_view line) {
+    std::string l(line);
+    std::transform(l.begin(), l.end(), l.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return l.find("gb2312") != std::string::npos || l.find("gbk") != std::string::npos ||
+           l.find("gb18030") != std::string::npos || l.find("big5") != std::string::npos ||
+           l.find("cp936") != std::string::npos;
+}
+
+std::string shortLine(std::string_view line) {
+    std::string_view t = line;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.remove_suffix(1);
+    if (t.size() <= 160) return std::string(t);
+    std::size_t cut = 160;
+    while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(t.substr(0, cut)) + "…";
+}
+
+// Applies `edit` to each line that `wanted` picks, recording each line that changed.
+template <typename Wanted, typename Edit>
+std::string editLines(std::string_view text, std::vector<TextChange>& changes, Wanted wanted, Edit edit) {
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t lineNo = 1;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        if (wanted(line)) {
+            std::string edited = edit(std::string(line));
+            if (edited != line) changes.push_back({lineNo, shortLine(line), shortLine(edited)});
+            out += edited;
+        } else {
+            out.append(line);
+        }
+        if (end < text.size()) out += '\n';
+        pos = end + 1;
+        ++lineNo;
+    }
+    return out;
+}
+
+std::string applyRules(std::string line, const std::vector<Rule>& rules) {
+    for (const Rule& rule : rules) {
+        std::string result;
+        auto begin = line.cbegin();
+        std::smatch m;
+        bool any = false;
+        while (std::regex_search(begin, line.cend(), m, rule.pattern)) {
+            any = true;
+            result.append(begin, m[0].first);
+            result += rule.replace(m);
+            begin = m[0].second;
+            if (m.length(0) == 0) break;
+        }
+        if (any) {
+            result.append(begin, line.cend());
+            line = std::move(result);
+        }
+    }
+    return line;
+}
+
+bool mentionsLength(std::string_view line) {
+    std::string l(line);
+    std::transform(l.begin(), l.end(), l.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return l.find("len") != std::string::npos || l.find("cn_substr") != std::string::npos;
+}
+
+const std::vector<Rule>& lengthRules() {
+    static const std::vector<Rule> rules = [] {
+        auto scaled = [](const std::smatch& m) {
+            const std::string digits = m.str(2);
+            if (digits.size() > 6) return m.str(0);
+            return m.str(1) + std::to_string(scaledLength(std::stoi(digits))) + m.str(3);
+        };
+        std::vector<Rule> r;
+        r.push_back(
+            {std::regex("(\\b(?:titlelen|titlelength|infolen|infolength)\\s*=\\s*[\"']?\\s*)(\\d+)(\\b)",
+                        kFlags),
+             scaled});
+        r.push_back({std::regex("(\\bcn_substrr?\\s*\\(\\s*[^,()]*,\\s*)(\\d+)(\\b)", kFlags), scaled});
+        return r;
+    }();
+    return rules;
+}
+
+bool isArclist(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"arclist",     "artlist", "autolist", "coolart", "hotart",
+                                                  "imginfolist", "imglist", "likeart",  "specart"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// Offsets after which an arclist tag gets its default lengths written out, and the text to insert.
+void collectDefaults(std::string_view text, std::size_t base,
+                     std::vector<std::pair<std::size_t, std::string>>& at, int depth) {
+    if (depth > 8) return;
+    const dedecms::ReadResult read = dedecms::readTags(text);
+    for (const dedecms::Tag& tag : read.tags) {
+        if (isArclist(tag.name)) {
+            std::string add;
+            if (!tag.attr("titlelen") && !tag.attr("titlelength"))
+                add += " titlelen='" + std::to_string(scaledLength(kArclistTitleLen)) + "'";
+            if (!tag.attr("infolen") && !tag.attr("infolength"))
+                add += " infolen='" + std::to_string(scaledLength(kArclistInfoLen)) + "'";
+            if (!add.empty())
+                at.emplace_back(
+                    base + tag.start + 1 + dedecms::kDedeSyntax.space.size() + 1 + tag.searchName.size(),
+                    add);
+        }
+        if (tag.endedBy == dedecms::TagEnd::CloseTag && tag.innerEnd > tag.innerBegin)
+            collectDefaults(dedecms::innerText(text, tag), base + tag.innerBegin, at, depth + 1);
+    }
+}
+
+std::size_t lineOf(std::string_view text, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+}  // namespace
+
+std::string rewriteDeclarations(std::string_view utf8, std::vector<TextChange>& changes) {
+    return editLines(utf8, changes, mentionsLegacy,
+                     [](std::string line) { return applyRules(std::move(line), declarationRules()); });
+}
+
+std::optional<std::size_t> findLegacyDeclaration(std::string_view utf8) {
+    std::vector<TextChange> changes;
+    rewriteDeclarations(utf8, changes);
+    if (changes.empty()) return std::nullopt;
+    return changes.front().line;
+}
+
+std::string scaleTemplateLengths(std::string_view utf8, std::vector<TextChange>& changes) {
+    std::string scaled = editLines(utf8, changes, mentionsLength, [](std::string line) {
+        return applyRules(std::move(line), lengthRules());
+    });
+    std::vector<std::pair<std::size_t, std::string>> inserts;
+    collectDefaults(scaled, 0, inserts, 0);
+    std::sort(inserts.begin(), inserts.end());
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) {
+        const std::size_t line = lineOf(scaled, it->first);
+        const std::size_t lineStart = scaled.rfind('\n', it->first == 0 ? 0 : it->first - 1);
+        const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+        const std::size_t to = std::min(scaled.find('\n', it->first), scaled.size());
+        const std::string before = shortLine(std::string_view(scaled).substr(from, to - from));
+        scaled.insert(it->first, it->second);
+        const std::size_t to2 = std::min(scaled.find('\n', it->first), scaled.size());
+        changes.push_back({line, before, shortLine(std::string_view(scaled).substr(from, to2 - from))});
+    }
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const TextChange& a, const TextChange& b) { return a.line < b.line; });
+    return scaled;
+}
+
+std::string recountSafeFaqs(std::string_view utf8, std::optional<SiteEncoding> countedIn, bool& ok) {
+    ok = true;
+    static const std::regex pattern("(\\$safe_faqs\\s*=\\s*')((?:[^'\\\\]|\\\\.)*)(')",
+                                    std::regex::ECMAScript);
+    std::string out;
+    const std::string text(utf8);
+    auto begin = text.cbegin();
+    std::smatch m;
+    while (std::regex_search(begin, text.cend(), m, pattern)) {
+        out.append(begin, m[0].first);
+        // PHP's single-quoted string: \\ and \' are its only escapes.
+        std::string value;
+        const std::string raw = m.str(2);
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            if (raw[k] == '\\' && k + 1 < raw.size() && (raw[k + 1] == '\\' || raw[k + 1] == '\'')) ++k;
+            value += raw[k];
+        }
+        const auto recounted = reserializeUtf8(value, countedIn);
+        if (!recounted) {
+            ok = false;
+            out += m.str(0);
+        } else {
+            std::string escaped;
+            for (char c : *recounted) {
+                if (c == '\\' || c == '\'') escaped += '\\';
+                escaped += c;
+            }
+            out += m.str(1) + escaped + m.str(3);
+        }
+        begin = m[0].second;
+    }
+    out.append(begin, text.cend());
+    return out;
+}
+
+}  // namespace tavrin::site

@@ -1,0 +1,214 @@
+#include "site/site_text.h"
+
+#include <gtest/gtest.h>
+
+#include "site/dump_convert.h"
+#include "site/php_serialized.h"
+#include "site/site_encoding.h"
+#include "support/files.h"
+#include "text/codec.h"
+
+namespace tavrin::site {
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
+
+std::string gbk(const std::string& utf8) {
+    return *text::utf8ToGb18030(utf8);
+}
+
+// PHP's addslashes: byte by byte, as DedeCMS writes its backups.
+std::string addslashes(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\\' || c == '\'' || c == '"') out += '\\';
+        out += c == '\0' ? std::string("\\0") : std::string(1, c);
+    }
+    return out;
+}
+
+TEST(SiteLengths, ScaledLengthShowsTheSameNumberOfChineseCharacters) {
+    const std::pair<int, int> cases[] = {{30, 42}, {40, 57}, {60, 87}, {160, 237},
+                                         {1, 1},   {2, 1},   {4, 3},   {0, 1}};
+    for (const auto& [n, expected] : cases) EXPECT_EQ(scaledLength(n), expected) << n;
+    // What DedeCMS's UTF-8 cut shows for N bytes: ceil(N/3)+1 characters; the GBK cut shows floor(N/2).
+    for (int n = 6; n <= 300; ++n) EXPECT_EQ((scaledLength(n) + 2) / 3 + 1, n / 2) << n;
+}
+
+TEST(SiteLengths, TemplatesGetScaledLengthsAndArclistDefaultsWrittenOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{dede:arclist row='5' titlelen='30' infolen=\"160\"}[field:title/]{/dede:arclist}",
+         "{dede:arclist row='5' titlelen='42' infolen=\"237\"}[field:title/]{/dede:arclist}"},
+        {"{dede:arclist row=3}[field:title/]{/dede:arclist}",
+         "{dede:arclist titlelen='42' infolen='237' row=3}[field:title/]{/dede:arclist}"},
+        {"{dede:hotart titlelength=40/}", "{dede:hotart infolen='237' titlelength=57/}"},
+        {"[field:title function='cn_substr(@me,40)'/] {dede:field.title function=\"cn_substrR(@me, 60)\"/}",
+         "[field:title function='cn_substr(@me,57)'/] {dede:field.title function=\"cn_substrR(@me, 87)\"/}"},
+        {"{dede:list pagesize=10 titlelen=60}x{/dede:list}",
+         "{dede:list pagesize=10 titlelen=87}x{/dede:list}"},
+        {"{dede:channelartlist}{dede:arclist/}{/dede:channelartlist}",
+         "{dede:channelartlist}{dede:arclist titlelen='42' infolen='237'/}{/dede:channelartlist}"},
+        {"<p>no tags, 30 bytes</p>", "<p>no tags, 30 bytes</p>"},
+    };
+    for (const auto& [in, expected] : cases) {
+        std::vector<TextChange> changes;
+        EXPECT_EQ(scaleTemplateLengths(in, changes), expected) << in;
+        EXPECT_EQ(changes.empty(), std::string(in) == expected) << in;
+    }
+}
+
+TEST(SiteDeclarations, EveryKindOfDeclarationBecomesUtf8WithItsLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\" />",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"},
+        {"<meta charset=\"GBK\">", "<meta charset=\"utf-8\">"},
+        {"header('Content-Type: text/html; charset=gbk');",
+         "header('Content-Type: text/html; charset=utf-8');"},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?>", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+        {"<rss lang=\"big5\">", "<rss lang=\"utf-8\">"},
+        {"@charset \"gb2312\";", "@charset \"utf-8\";"},
+        {"  this.sendlang = 'gb2312';", "  this.sendlang = 'utf-8';"},
+        {"$cfg_soft_lang = 'gb2312';", "$cfg_soft_lang = 'utf-8';"},
+        {"$cfg_db_language = 'gbk';", "$cfg_db_language = 'utf8';"},
+        {"$cfg_db_language = 'big5';", "$cfg_db_language = 'utf8';"},
+        {"$cfg_version = 'V57_GBK_SP2';", "$cfg_version = 'V57_UTF8_SP2';"},
+        {"$cfg_version = 'V57_GBK_SP1';", "$cfg_version = 'V57_UTF8_SP1';"},
+        {"$cfg_version = 'V57_GBK';", "$cfg_version = 'V57_UTF-8';"},
+        {"$cfg_version = 'V57_BIG5_SP1';", "$cfg_version = 'V57_UTF8_SP1';"},
+        {"// gbk text, no declaration: $gbk = 1;", "// gbk text, no declaration: $gbk = 1;"},
+    };
+    for (const auto& [in, expected] : cases) {
+        std::vector<TextChange> changes;
+        const std::string text = std::string("line one\n") + in + "\nline three";
+        EXPECT_EQ(rewriteDeclarations(text, changes), std::string("line one\n") + expected + "\nline three")
+            << in;
+        if (std::string(in) != expected) {
+            ASSERT_EQ(changes.size(), 1u) << in;
+            EXPECT_EQ(changes[0].line, 2u);
+            EXPECT_FALSE(findLegacyDeclaration(text).value_or(0) == 0);
+        } else {
+            EXPECT_TRUE(changes.empty()) << in;
+        }
+    }
+}
+
+TEST(SiteSerialized, LengthsAreRecountedFromTheSiteEncodingAndOtherwiseRefused) {
+    // 運誠 is four GBK bytes and six UTF-8 bytes.
+    EXPECT_EQ(
+        reserializeUtf8("a:2:{s:5:\"title\";s:4:\"運誠\";i:0;a:1:{i:1;s:6:\"a\"b;c}\";}}", SiteEncoding::Gbk),
+        "a:2:{s:5:\"title\";s:6:\"運誠\";i:0;a:1:{i:1;s:6:\"a\"b;c}\";}}");
+    EXPECT_EQ(reserializeUtf8("O:3:\"Foo\":1:{s:1:\"x\";d:0.5;}", SiteEncoding::Gbk),
+              "O:3:\"Foo\":1:{s:1:\"x\";d:0.5;}");
+    EXPECT_EQ(reserializeUtf8("a:1:{s:1:\"k\";s:4:\"功許\";}", SiteEncoding::Big5),
+              "a:1:{s:1:\"k\";s:6:\"功許\";}");
+    for (const char* bad : {"s:5:\"運誠\";", "a:2:{i:0;b:1;}", "x", "s:4:\"運誠\";extra", "", "a:1:{i:0;N;"})
+        EXPECT_FALSE(reserializeUtf8(bad, SiteEncoding::Gbk)) << bad;
+    EXPECT_TRUE(isSerializedUtf8("a:1:{s:1:\"k\";s:6:\"運誠\";}"));
+    EXPECT_FALSE(isSerializedUtf8("a:1:{s:1:\"k\";s:4:\"運誠\";}"));
+}
+
+TEST(SiteEncoding, Big5DecodesDirectlyWithTrailBackslashes) {
+    const auto r = decodeSite(SiteEncoding::Big5, "\xA5\x5C\xB3\x5C \xA4\xA4\xA4\xE5");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.text, "功許 中文");
+    const auto bad = decodeSite(SiteEncoding::Big5, "ab\xA4");
+    EXPECT_EQ(bad.badOffset, 2u);
+    EXPECT_EQ(siteCharLength(SiteEncoding::Big5, "\xA5\x5C", 0), 2u);
+    EXPECT_EQ(siteCharLength(SiteEncoding::Gbk, gbk("運"), 0), 2u);
+    // MySQL's latin1 is code page 1252 with the C1 controls in its five holes.
+    EXPECT_EQ(latin1Bytes("\xE2\x80\xA0\xC2\x81\xC3\x90"), std::string("\x86\x81\xD0"));
+    EXPECT_FALSE(latin1Bytes("中"));
+}
+
+struct DumpCase {
+    const char* name;
+    std::string dump;
+    DumpOptions options;
+    std::string expectedPart;  // what the converted dump holds
+};
+
+TEST(SiteDump, StringsAreReadInTheDumpsOwnEncodingAndEscaping) {
+    const std::string create =
+        "CREATE TABLE `dede_arcmulti` (\n  `id` int(11) NOT NULL,\n  `attstr` text,\n  PRIMARY KEY (`id`)\n"
+        ") ENGINE=MyISAM DEFAULT CHARSET=gbk;\n";
+    const std::string yun = gbk("運");  // DF 5C
+    DumpOptions dede;
+    dede.dedeBackup = true;
+    const DumpCase cases[] = {
+        // mysqldump through a gbk connection keeps DF 5C whole.
+        {"gbk",
+         "SET NAMES gbk;\n" + create + "INSERT INTO `dede_arcmulti` VALUES (1,'" + yun + "\\'x');\n",
+         {},
+         "VALUES (1,'運\\'x');"},
+        // A binary connection, as DedeCMS's own backup, escapes 0x5C byte by byte.
+        {"binary",
+         "SET NAMES binary;\n" + create + "INSERT INTO `dede_arcmulti` VALUES (1,'" + yun + "\\n');\n",
+         {},
+         "VALUES (1,'運n');"},
+        {"dedecms",
+         create + "INSERT INTO `dede_arcmulti` VALUES('1','" + addslashes(yun + "' a:1:{") + "');\r\n", dede,
+         "VALUES('1','運\\' a:1:{');"},
+        {"serialized",
+         "SET NAMES gbk;\n" + create + "INSERT INTO `dede_arcmulti` VALUES (1,'a:1:{i:0;s:2:\\\"" + yun +
+             "\\\";}');\n",
+         {},
+         "'a:1:{i:0;s:3:\\\"運\\\";}'"},
+        {"utf8",
+         "SET NAMES utf8mb4;\n" + create +
+             "INSERT INTO `dede_arcmulti` VALUES (1,'a:1:{i:0;s:2:\\\"運\\\";}');\n",
+         {},
+         "'a:1:{i:0;s:3:\\\"運\\\";}'"},
+        {"charset names", "/*!40101 SET NAMES gbk */;\n" + create, {}, "SET NAMES utf8 */;"},
+        {"table charset", "SET NAMES gbk;\n" + create, {}, "ENGINE=MyISAM DEFAULT CHARSET=utf8;"},
+    };
+    TempFolder tmp;
+    for (const DumpCase& c : cases) {
+        const auto in = tmp.path / "in.sql", out = tmp.path / "out.sql";
+        writeFile(in, c.dump);
+        std::filesystem::remove(out);
+        text::AtomicFile sink(out);
+        TableMap tables;
+        const DumpResult r = convertDump(in, &sink, c.options, tables);
+        ASSERT_TRUE(r.ok()) << c.name << ": " << r.error;
+        ASSERT_EQ(sink.commit(), "");
+        const std::string converted = readFile(out);
+        EXPECT_NE(converted.find(c.expectedPart), std::string::npos) << c.name << ":\n" << converted;
+        EXPECT_EQ(converted.find("gbk"), std::string::npos) << c.name << ":\n" << converted;
+    }
+}
+
+TEST(SiteDump, BrokenDumpsAreRefusedWithAReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"SET NAMES gbk;\nINSERT INTO t VALUES (1,'abc", "不完整"},
+        {"SET NAMES gbk;\nINSERT INTO t VALUES (1,2)", "不完整"},
+        {"-- MariaDB dump 10.19\nSET NAMES utf8mb4;\nINSERT INTO t VALUES (1,2);\n", "Dump completed"},
+        {"SET NAMES sjis;\nINSERT INTO t VALUES (1,'a');\n", "sjis"},
+    };
+    TempFolder tmp;
+    for (const auto& [dump, reason] : cases) {
+        writeFile(tmp.path / "in.sql", dump);
+        TableMap tables;
+        const DumpResult r = convertDump(tmp.path / "in.sql", nullptr, {}, tables);
+        EXPECT_FALSE(r.ok()) << dump;
+        EXPECT_NE(r.error.find(reason), std::string::npos) << r.error;
+    }
+}
+
+TEST(SiteDump, KeysThatWillNotFitInUtf8AreFound) {
+    TempFolder tmp;
+    writeFile(tmp.path / "in.sql",
+              "SET NAMES gbk;\nCREATE TABLE `t` (`a` varchar(250) NOT NULL, `b` varchar(100), `c` int(11),\n"
+              "  PRIMARY KEY (`c`), KEY `ab` (`a`,`b`), KEY `short` (`a`(100))) ENGINE=MyISAM DEFAULT "
+              "CHARSET=gbk;\n");
+    TableMap tables;
+    const DumpResult r = convertDump(tmp.path / "in.sql", nullptr, {}, tables);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_NE(r.problems[0].find("`ab`"), std::string::npos) << r.problems[0];
+    EXPECT_NE(r.problems[0].find("1050"), std::string::npos) << r.problems[0];
+}
+
+}  // namespace
+}  // namespace tavrin::site

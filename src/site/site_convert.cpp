@@ -147,13 +147,13 @@ std::string writeNewFile(const fs::path& path, std::string_view bytes) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            const std::string e = errnoText("无法写入", path);
+            const std::string e = text::writeFailureText(path, errno);
             ::close(fd);
             return e;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) return errnoText("无法写入", path);
+    if (::close(fd) != 0) return text::writeFailureText(path, errno);
     return {};
 }
 
@@ -181,7 +181,7 @@ std::string copyBytes(const fs::path& from, const fs::path& to) {
             const ssize_t n = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                error = errnoText("无法写入", to);
+                error = text::writeFailureText(to, errno);
                 break;
             }
             done += n;
@@ -189,7 +189,7 @@ std::string copyBytes(const fs::path& from, const fs::path& to) {
         if (!error.empty()) break;
     }
     ::close(in);
-    if (::close(out) != 0 && error.empty()) error = errnoText("无法写入", to);
+    if (::close(out) != 0 && error.empty()) error = text::writeFailureText(to, errno);
     return error;
 }
 
@@ -579,7 +579,7 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         ::close(fd);
         if (synced != 0) {
             errno = syncErrno;
-            result.error = errnoText("无法写入", staging.path());
+            result.error = text::writeFailureText(staging.path(), errno);
             return result;
         }
     }
@@ -591,7 +591,7 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
     for (const DumpEntry& d : plan.dumps) {
         const fs::path staged = staging.path() / d.out.filename();
         if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, d.out.c_str(), RENAME_NOREPLACE) != 0) {
-            result.error = errnoText("无法写入", d.out);
+            result.error = text::writeFailureText(d.out, errno);
             undo();
             return result;
         }
@@ -599,7 +599,7 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
     }
     if (fs::is_directory(plan.out, ec)) ::rmdir(plan.out.c_str());
     if (::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, plan.out.c_str(), RENAME_NOREPLACE) != 0) {
-        result.error = errnoText("无法写入", plan.out);
+        result.error = text::writeFailureText(plan.out, errno);
         undo();
         return result;
     }

@@ -477,9 +477,7 @@ TEST_F(SiteConvert, FullOutputDiskLeavesNothingBehind) {
         r.output.find("Operation not permitted") != std::string::npos)
         GTEST_SKIP() << "no private mount namespace here: " << r.output;
     EXPECT_NE(r.output.find("status=1"), std::string::npos) << r.output;
-    EXPECT_TRUE(r.output.find("No space left on device") != std::string::npos ||
-                r.output.find("设备上没有空间") != std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find("磁盘空间不足"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("已写入的部分已删除"), std::string::npos) << r.output;
     // Nothing listed after the status line: the folder is empty.
     EXPECT_EQ(r.output.substr(r.output.find("status=1") + 9), "") << r.output;

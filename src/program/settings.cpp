@@ -80,8 +80,9 @@ const std::vector<SettingDef>& settingDefs() {
         {"taglibrary.require-tls", kDat, "标签库", "要求加密", "是", C::YesNo, false, "标签库要求加密"},
         {"templatecheck.dedecms", kDat, "模板检查", "DedeCMS版本", "5.7.8x", C::DedeVersion, false,
          "模板检查的DedeCMS版本"},
-        {"renamer.auto-preview", kRenamer, "预览选项", "自动预览", "关", C::Text, false, "自动预览"},
-        {"renamer.preview-all", kRenamer, "预览选项", "全部预览", "关", C::Text, false, "全部预览"},
+        {"convert.phrases", kDat, "文本转换", "按词语转换", "0", C::YesNo, false, "按词语转换"},
+        {"renamer.auto-preview", kRenamer, "预览选项", "自动预览", "关", C::YesNo, false, "自动预览"},
+        {"renamer.preview-all", kRenamer, "预览选项", "全部预览", "关", C::YesNo, false, "全部预览"},
         {"renamer.preview-count", kRenamer, "预览选项", "预览数量", "10", C::Number, false, "预览数量"},
         {"renamer.background", kRenamer, "颜色", "背景颜色", "8429696", C::Number, false, "背景颜色"},
         {"renamer.text-colour", kRenamer, "颜色", "字体颜色", "8388608", C::Number, false, "字体颜色"},
@@ -97,6 +98,23 @@ const SettingDef* findSetting(std::string_view name) {
         if (name == d.name || name == std::string(d.section) + "/" + d.key) return &d;
     }
     return nullptr;
+}
+
+std::optional<std::string> yesNoSpelling(const SettingDef& def, std::string_view value) {
+    std::string low(value);
+    for (char& c : low)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    bool yes;
+    if (low == "是" || low == "开" || low == "1" || low == "yes" || low == "true")
+        yes = true;
+    else if (low == "否" || low == "关" || low == "0" || low == "no" || low == "false")
+        yes = false;
+    else
+        return std::nullopt;
+    const std::string_view spelling = def.defaultValue;
+    if (spelling == "开" || spelling == "关") return yes ? "开" : "关";
+    if (spelling == "1" || spelling == "0") return yes ? "1" : "0";
+    return yes ? "是" : "否";
 }
 
 std::string checkSetting(const SettingDef& def, std::string_view value) {
@@ -132,7 +150,11 @@ std::string checkSetting(const SettingDef& def, std::string_view value) {
             break;
         }
         case SettingCheck::YesNo:
-            if (value != "是" && value != "否") return field + "必须是“是”或“否”";
+            if (!yesNoSpelling(def, value)) {
+                const std::string yes = *yesNoSpelling(def, "yes"), no = *yesNoSpelling(def, "no");
+                return field + "必须是“" + yes + "”或“" + no +
+                       "”（也可以写 是/否、开/关、1/0、yes/no、true/false）";
+            }
             break;
         case SettingCheck::LibraryPlace:
             if (value != "本地文件" && value != "服务器") return field + "必须是“本地文件”或“服务器”";
@@ -158,7 +180,9 @@ std::string maskedValue(std::string_view value) {
 }
 
 std::string readSetting(const std::filesystem::path& programFolder, const SettingDef& def) {
-    return text::IniFile::load(programFolder / def.file).value(def.section, def.key, def.defaultValue);
+    std::string v =
+        text::IniFile::load(programFolder / def.file).value(def.section, def.key, def.defaultValue);
+    return v.empty() ? def.defaultValue : v;
 }
 
 std::string writeSetting(const std::filesystem::path& programFolder, const SettingDef& def,
@@ -178,7 +202,9 @@ std::string writeSettings(const std::filesystem::path& programFolder,
         std::string labels;
         for (const auto& [def, value] : values) {
             if (def->file != name) continue;
-            entries.push_back({def->section, def->key, value});
+            // A yes/no word is stored in the key's own spelling.
+            const bool yesNo = def->check == SettingCheck::YesNo && !value.empty();
+            entries.push_back({def->section, def->key, yesNo ? *yesNoSpelling(*def, value) : value});
             labels +=
                 labels.empty() ? std::string("“") + def->label + "”" : std::string("、“") + def->label + "”";
         }

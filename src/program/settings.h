@@ -44,15 +44,20 @@ const SettingDef* findSetting(std::string_view name);
 // as written: "JPG" is refused.
 bool isSkinPicture(std::string_view path);
 
+// A yes/no key keeps the spelling its file uses (是/否, 开/关 or 1/0, told by its default); what may be
+// typed for it: 是/否, 开/关, 1/0, yes/no, true/false (any letter case).
+// The key's own spelling of `value`, or nullopt when `value` is no yes/no word.
+std::optional<std::string> yesNoSpelling(const SettingDef& def, std::string_view value);
+
 // Why `value` cannot be stored in `def`, naming the field; empty when it can.
 std::string checkSetting(const SettingDef& def, std::string_view value);
 // A secret as it is shown: its last four characters, the rest as '*'.
 std::string maskedValue(std::string_view value);
 
-// The current value (the default when the file or key is missing).
+// The value in use: the default when the file or key is missing or the value is empty.
 std::string readSetting(const std::filesystem::path& programFolder, const SettingDef& def);
-// Checks and stores one value, keeping the rest of the file. Returns an error text naming the field,
-// empty on success.
+// Checks and stores one value (a yes/no word in the key's own spelling), keeping the rest of the file.
+// Returns an error text naming the field, empty on success.
 std::string writeSetting(const std::filesystem::path& programFolder, const SettingDef& def,
                          std::string_view value);
 // The same for several values: all are checked first, then each file is written once, and only these keys

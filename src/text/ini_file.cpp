@@ -274,8 +274,9 @@ std::string IniFile::value(std::string_view section, std::string_view key,
 }
 
 int IniFile::intValue(std::string_view section, std::string_view key, int defaultValue) const {
+    // An empty value stands for the default, as a missing one does.
     const std::optional<std::string> v = value(section, key);
-    return v ? leadingInt(*v) : defaultValue;
+    return v && !trimWhite(*v).empty() ? leadingInt(*v) : defaultValue;
 }
 
 namespace {

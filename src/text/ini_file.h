@@ -28,7 +28,7 @@ public:
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     std::string value(std::string_view section, std::string_view key, std::string_view defaultValue) const;
-    // The value's leading number (0 when it has none); `defaultValue` only when the key is missing.
+    // The value's leading number (0 when it has none); `defaultValue` when the key is missing or empty.
     int intValue(std::string_view section, std::string_view key, int defaultValue) const;
 
     // One key to write.

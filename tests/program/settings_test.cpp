@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/verbs.h"
+#include "renamer/renamer_settings.h"
 #include "support/files.h"
 #include "text/ini_file.h"
 
@@ -134,4 +135,58 @@ TEST(Settings, ProgramFolderIsTheExecutablesWhenWritableElseTheUsersDataFolder) 
     EXPECT_EQ(chooseProgramFolder(missing), t.path / "home" / ".local" / "share" / "tavrin");
     ::setenv("HOME", savedHome.c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// A yes/no key is written in its own file's spelling whatever word is typed, so the feature reads it.
+TEST(Settings, YesNoKeysTakeAnySpellingAndKeepTheirOwn) {
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"renamer.auto-preview", "是", "开"},
+        {"renamer.auto-preview", "YES", "开"},
+        {"renamer.auto-preview", "0", "关"},
+        {"renamer.preview-all", "true", "开"},
+        {"taglibrary.require-tls", "关", "否"},
+        {"taglibrary.require-tls", "1", "是"},
+        {"convert.phrases", "开", "1"},
+        {"convert.phrases", "False", "0"},
+        {"convert.phrases", "否", "0"},
+        {"renamer.auto-preview", "on", nullptr},
+        {"taglibrary.require-tls", "是的", nullptr},
+    };
+    for (const Case& c : cases) {
+        TempFolder t;
+        std::string out, err;
+        const int rc = runConfig(t.path, {"set", c.key, c.typed}, out, err);
+        if (!c.stored) {
+            EXPECT_EQ(rc, 2) << c.key << " " << c.typed;
+            EXPECT_NE(err.find("也可以写 是/否、开/关、1/0、yes/no、true/false"), std::string::npos) << err;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << c.key << " " << c.typed << ": " << err;
+        const SettingDef* def = findSetting(c.key);
+        EXPECT_EQ(text::IniFile::load(t.path / def->file).value(def->section, def->key, "?"), c.stored)
+            << c.key << " " << c.typed;
+    }
+}
+
+// The renamer and the command line agree on what a stored value means: a yes word turns automatic preview
+// on, and an empty count is the default count.
+TEST(Settings, TheRenamerReadsWhatConfigWrote) {
+    TempFolder t;
+    std::string out, err;
+    ASSERT_EQ(runConfig(t.path, {"set", "renamer.auto-preview", "是"}, out, err), 0) << err;
+    ASSERT_EQ(runConfig(t.path, {"set", "renamer.preview-count", ""}, out, err), 0) << err;
+    const renamer::RenamerSettings s = renamer::loadRenamerSettings(t.path);
+    EXPECT_TRUE(s.autoPreview);
+    EXPECT_EQ(s.previewCount, 10);
+    ASSERT_EQ(runConfig(t.path, {"get", "renamer.preview-count"}, out, err), 0);
+    EXPECT_EQ(out, "10\n");  // the value in use
+
+    ASSERT_EQ(ensureSettingsFiles(t.path), "");
+    EXPECT_EQ(text::IniFile::load(t.path / "dat" / "config.ini").value("文本转换", "按词语转换", "?"), "0");
+    ASSERT_EQ(runConfig(t.path, {"keys"}, out, err), 0);
+    EXPECT_NE(out.find("convert.phrases"), std::string::npos);
 }

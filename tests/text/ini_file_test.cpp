@@ -74,7 +74,7 @@ TEST_F(IniFileTest, LooksUpLikeWindows) {
     EXPECT_EQ(ini.value("Missing", "x", "fallback"), "fallback");
     EXPECT_EQ(ini.value("预览选项", "Empty", "fallback"), "");
     EXPECT_EQ(ini.intValue("Colors", "Font", 7), 12);
-    EXPECT_EQ(ini.intValue("预览选项", "Empty", 7), 0);
+    EXPECT_EQ(ini.intValue("预览选项", "Empty", 7), 7);  // empty stands for the default
     EXPECT_EQ(ini.intValue("预览选项", "Absent", 7), 7);
 }
 

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view kTmpMark = ".tmp-";
 
+std::atomic<bool> namedTemporariesOnly{false};
+
 std::string errnoText(const char* what, const fs::path& path) {
     return std::string(what) + " " + path.string() + "：" + systemErrorText(errno);
 }
@@ -143,7 +145,10 @@ AtomicFile::AtomicFile(const fs::path& target, AtomicMode mode) : m_createNew(mo
         return;
     }
     removeStaleTemporaries(m_dir);
-    m_fd = ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (namedTemporariesOnly)
+        errno = EOPNOTSUPP;
+    else
+        m_fd = ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd >= 0) {
         m_anonymous = true;
         if (existed && ::fchmod(m_fd, st.st_mode & 07777) != 0) m_error = errnoText("无法设置权限", m_target);
@@ -256,6 +261,10 @@ std::string AtomicFile::commit() {
         ::close(dirFd);
     }
     return {};
+}
+
+void useNamedTemporariesOnly(bool on) {
+    namedTemporariesOnly = on;
 }
 
 std::string writeFileAtomically(const fs::path& path, std::string_view bytes, AtomicMode mode) {

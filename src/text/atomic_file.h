@@ -48,6 +48,10 @@ private:
     std::string m_error;
 };
 
+// Makes every AtomicFile of the process write as on a file system without unnamed temporary files (a named
+// temporary file, linked or renamed at commit), so tests run that path on any file system. Off by default.
+void useNamedTemporariesOnly(bool on);
+
 // The whole of `bytes` as the new content of `path`. Returns the error text, empty on success.
 std::string writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                 AtomicMode mode = AtomicMode::Replace);

@@ -11,20 +11,23 @@
 #include <set>
 #include <string>
 
+#include "support/files.h"
+
 namespace tavrin::text {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public ::testing::Test {
+// Every test runs twice: with unnamed temporary files (O_TMPFILE, as on ext4 or tmpfs) and with the named
+// temporary files a file system without them gets.
+class AtomicFileTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("tavrin-atomic-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        ASSERT_FALSE(m_dir.empty());
+        useNamedTemporariesOnly(named());
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { useNamedTemporariesOnly(false); }
+    static bool named() { return GetParam(); }
 
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -38,10 +41,11 @@ protected:
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
         return names;
     }
-    fs::path m_dir;
+    testsupport::TempFolder m_folder{"tavrin-atomic"};
+    const fs::path& m_dir = m_folder.path;
 };
 
-TEST_F(AtomicFileTest, ALinkStaysAndTheFileItPointsToIsReplacedInItsOwnFolder) {
+TEST_P(AtomicFileTest, ALinkStaysAndTheFileItPointsToIsReplacedInItsOwnFolder) {
     fs::create_directories(m_dir / "links");
     fs::create_directories(m_dir / "real");
     write(m_dir / "real" / "page.html", "old");
@@ -64,7 +68,7 @@ TEST_F(AtomicFileTest, ALinkStaysAndTheFileItPointsToIsReplacedInItsOwnFolder) {
     EXPECT_EQ(entries(m_dir / "real"), (std::set<std::string>{"fresh.html", "new.html", "page.html"}));
 }
 
-TEST_F(AtomicFileTest, CreateNewNeverReplacesWhatIsThere) {
+TEST_P(AtomicFileTest, CreateNewNeverReplacesWhatIsThere) {
     write(m_dir / "file", "theirs");
     fs::create_symlink("missing", m_dir / "dangling");
     ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
@@ -88,7 +92,7 @@ TEST_F(AtomicFileTest, CreateNewNeverReplacesWhatIsThere) {
     EXPECT_EQ(entries(m_dir), (std::set<std::string>{"dangling", "file", "folder", "pipe", "raced"}));
 }
 
-TEST_F(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {
+TEST_P(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {
     const fs::path pipe = m_dir / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // Opened for reading first, so neither side waits for the other.
@@ -113,7 +117,7 @@ TEST_F(AtomicFileTest, APipeIsWrittenDirectlyAndAMissingFolderIsNamed) {
     EXPECT_EQ(error.find(".tmp"), std::string::npos) << error;
 }
 
-TEST_F(AtomicFileTest, AKilledWriterLeavesTheTargetAndNoTemporaryFileForGood) {
+TEST_P(AtomicFileTest, AKilledWriterLeavesTheTargetAndNoTemporaryFileForGood) {
     const fs::path target = m_dir / "out.txt";
     write(target, "old");
     const pid_t child = ::fork();
@@ -138,6 +142,38 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesTheTargetAndNoTemporaryFileForGood) {
     EXPECT_EQ(read(target), "new");
     EXPECT_EQ(entries(m_dir), (std::set<std::string>{".notes.tmp-x", live, "out.txt"}));
 }
+
+// While it is written, the new file has a name in the folder only on the named path; either way the folder
+// holds just the target afterwards.
+TEST_P(AtomicFileTest, TheTemporaryFileIsNamedOnlyWhereItMustBe) {
+    const fs::path target = m_dir / "page.html";
+    write(target, "old");
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.write("new"));
+        const auto during = entries(m_dir);
+        EXPECT_EQ(during.size(), named() ? 2u : 1u);
+        for (const auto& name : during) {
+            if (name != "page.html") {
+                EXPECT_EQ(name.rfind(".page.html.tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+            }
+        }
+        EXPECT_EQ(file.commit(), "");
+    }
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(m_dir), std::set<std::string>{"page.html"});
+    // An abandoned writer takes its temporary file with it.
+    {
+        AtomicFile file(m_dir / "other.html");
+        ASSERT_TRUE(file.write("never"));
+    }
+    EXPECT_EQ(entries(m_dir), std::set<std::string>{"page.html"});
+}
+
+std::string temporariesName(const ::testing::TestParamInfo<bool>& param) {
+    return param.param ? "Named" : "Unnamed";
+}
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest, ::testing::Values(false, true), temporariesName);
 
 }  // namespace
 }  // namespace tavrin::text

@@ -101,7 +101,7 @@ private:
 
 }  // namespace
 
-std::vector<bool> findConflicts(const std::vector<FileRow>& rows, bool swaps) {
+std::vector<bool> findConflicts(const std::vector<FileRow>& rows, bool swaps, FolderCase folderCase) {
     const std::size_t n = rows.size();
     std::vector<bool> conflict(n, false);
     std::map<std::string, std::unique_ptr<Folder>> folders;
@@ -129,7 +129,9 @@ std::vector<bool> findConflicts(const std::vector<FileRow>& rows, bool swaps) {
         if (!moves[i]) continue;
         Folder& f = folderOf(rows[i]);
         if (!f.open()) continue;
-        const bool anyCase = f.ignoresCase(namesByFolder[rows[i].folder.string()]);
+        const bool anyCase = folderCase == FolderCase::AsTheFolderSays
+                                 ? f.ignoresCase(namesByFolder[rows[i].folder.string()])
+                                 : folderCase == FolderCase::IgnoresCase;
         wanted[{f.id(), anyCase ? folded(rows[i].newName) : rows[i].newName}].push_back(i);
     }
     for (const auto& [key, who] : wanted)

@@ -17,7 +17,10 @@ inline constexpr const char* kConflictStatus = "名称冲突";
 // the row's own file, or with the new name of another row in the same folder. On a folder that ignores
 // letter case, names that differ only in case collide. A row whose name does not change never collides.
 // With `swaps`, a file that another row of the run renames away does not count: the swap run moves it first.
-std::vector<bool> findConflicts(const std::vector<FileRow>& rows, bool swaps = false);
+// Whether a folder ignores case is found out by looking at it, unless `folderCase` says.
+enum class FolderCase { AsTheFolderSays, IgnoresCase, TellsCaseApart };
+std::vector<bool> findConflicts(const std::vector<FileRow>& rows, bool swaps = false,
+                                FolderCase folderCase = FolderCase::AsTheFolderSays);
 
 // One rename of a file in its folder, never replacing anything.
 using RenameStep = std::function<RenameOutcome(const std::filesystem::path& folder, const std::string& from,

@@ -64,6 +64,24 @@ TEST_F(RenamePlanTest, ConflictsWithFilesAndBetweenRowsInOrderAndAsSwaps) {
     }
 }
 
+// New names that differ only in letter case are two names where the folder tells case apart (as this test's
+// folder does) and one name where it ignores case.
+TEST_F(RenamePlanTest, NamesThatDifferOnlyInCaseCollideWhereTheFolderIgnoresCase) {
+    const std::vector<std::pair<std::string, std::string>> moves = {
+        {"a", "Page.HTML"}, {"b", "page.html"}, {"c", "other"}};
+    for (bool swaps : {false, true}) {
+        SCOPED_TRACE(swaps);
+        EXPECT_EQ(findConflicts(plan(moves), swaps), (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(findConflicts(plan(moves), swaps, FolderCase::TellsCaseApart),
+                  (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(findConflicts(plan(moves), swaps, FolderCase::IgnoresCase),
+                  (std::vector<bool>{true, true, false}));
+    }
+    // Rows whose new names are the same in any case collide either way.
+    EXPECT_EQ(findConflicts(plan({{"a", "x"}, {"b", "x"}}), false, FolderCase::IgnoresCase),
+              (std::vector<bool>{true, true}));
+}
+
 // The default rule names rows 0, 1, 2, ... in row order, so rows "1", "0" swap and "1", "2", "0" cycle.
 TEST_F(RenamePlanTest, SwapsAndCyclesSucceedThroughTemporaryNames) {
     for (const auto& order : std::vector<std::vector<std::string>>{{"1", "0"}, {"1", "2", "0"}}) {

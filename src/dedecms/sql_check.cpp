@@ -30,6 +30,10 @@ bool standsAlone(const std::string& s, std::string_view word) {
     return false;
 }
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
 std::string lowered(std::string_view in) {
     std::string s(in);
     for (char& c : s)
@@ -45,9 +49,14 @@ std::string sqlRefusal(std::string_view sqlIn) {
         sql.replace(p, 4, "dede_");
     const std::string low = lowered(sql);
 
-    // The statement with each single-quoted string replaced by a marker.
+    // The statement with each single-quoted string replaced by a marker, each run of white space by one
+    // space, without white space at the ends.
     std::string clean;
     for (std::size_t i = 0; i < low.size(); ++i) {
+        if (isSpace(low[i])) {
+            if (!clean.empty() && clean.back() != ' ') clean.push_back(' ');
+            continue;
+        }
         if (low[i] != '\'') {
             clean.push_back(low[i]);
             continue;
@@ -56,6 +65,7 @@ std::string sqlRefusal(std::string_view sqlIn) {
             if (low[i] == '\\') ++i;
         clean += "$s$";
     }
+    if (!clean.empty() && clean.back() == ' ') clean.pop_back();
 
     if (clean.find('"') != std::string::npos) return "双引号";
     if (clean.find('@') != std::string::npos) return "@";
@@ -75,7 +85,7 @@ std::string sqlRefusal(std::string_view sqlIn) {
     }
 
     std::size_t b = 0;
-    while (b < low.size() && (low[b] == ' ' || low[b] == '\t' || low[b] == '\r' || low[b] == '\n')) ++b;
+    while (b < low.size() && isSpace(low[b])) ++b;
     if (low.compare(b, 6, "select") == 0)
         for (const char* w : {"union", "sleep", "benchmark", "load_file", "outfile"})
             if (standsAlone(low, w)) return w;

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "dedecms/sql_check.h"
 #include "dedecms/template_checker.h"
 #include "tags/builders.h"
 #include "tags/catalogue.h"
@@ -209,8 +209,8 @@ TEST(OtherTexts, RewrittenTipsDoNotStopTheTemplateParser) {
     }
 }
 
-// The statement of every {dede:sql} tag must pass the check DedeCMS runs before a query: outside
-// single-quoted strings no double quote, no @ or #, no comment, no union and no sub-select.
+// The statement of every {dede:sql} tag must pass the check DedeCMS runs before a query (the program's own
+// check, which tests/dedecms/sql_check_test.cpp holds to DedeCMS's answers).
 TEST(OtherTexts, SqlTagStatementsPassTheQueryCheck) {
     int checked = 0;
     for (const auto& [name, text] : allTexts()) {
@@ -222,24 +222,16 @@ TEST(OtherTexts, SqlTagStatementsPassTheQueryCheck) {
             ASSERT_TRUE(quote == '\'' || quote == '"') << name;
             const std::size_t end = text.find(quote, attr + 5);
             ASSERT_NE(end, std::string_view::npos) << name;
-            std::string sql(text.substr(attr + 5, end - attr - 5));
-            for (std::size_t p = sql.find("#@__"); p != std::string::npos; p = sql.find("#@__")) {
-                sql.replace(p, 4, "dede_");
-            }
-            std::string outside;
-            bool inString = false;
-            for (char c : sql) {
-                if (c == '\'')
+            const std::string sql(text.substr(attr + 5, end - attr - 5));
+            EXPECT_EQ(tavrin::dedecms::sqlRefusal(sql), "") << name << ": " << sql;
+            bool inString = false;  // and every quoted string is closed
+            for (std::size_t i = 0; i < sql.size(); ++i) {
+                if (sql[i] == '\\' && inString)
+                    ++i;
+                else if (sql[i] == '\'')
                     inString = !inString;
-                else if (!inString)
-                    outside += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
-            ASSERT_FALSE(inString) << name << ": " << sql;
-            for (std::string_view bad : {"\"", "@", "#", "--", "/*", "char("}) {
-                EXPECT_EQ(outside.find(bad), std::string::npos) << name << ": " << sql;
-            }
-            EXPECT_FALSE(std::regex_search(outside, std::regex(R"((^|[^a-z])union($|[^a-z]))"))) << name;
-            EXPECT_FALSE(std::regex_search(outside, std::regex(R"(\([^)]*select)"))) << name << ": " << sql;
+            EXPECT_FALSE(inString) << name << ": " << sql;
             ++checked;
         }
     }

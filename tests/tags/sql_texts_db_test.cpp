@@ -10,12 +10,11 @@
 #include "dedecms/sql_check.h"
 #include "support/mariadb_server.h"
 #include "tags/catalogue.h"
-#include "tags/dede_query_check.h"
+#include "tags/dede_sql_tool.h"
 
 namespace tavrin::tags {
 namespace {
 
-using test::passesDedeQueryCheck;
 using test::sqlToolStatements;
 using testsupport::MariaDbConnection;
 using testsupport::MariaDbServer;
@@ -47,12 +46,11 @@ TEST(DedeQueryCheck, RefusesWhatDedeCmsRefuses) {
         {"select id from a where title='unionist'", true},
         {"select id from a where title='x union y", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(passesDedeQueryCheck(c.sql), c.passes) << c.sql;
-        // The program's own check (used by its template checker) must agree.
+    // The program's own check (used by its template checker); tests/dedecms/sql_check_test.cpp holds it to
+    // what DedeCMS itself answered.
+    for (const auto& c : cases)
         EXPECT_EQ(dedecms::sqlRefusal(c.sql).empty(), c.passes)
             << c.sql << ": " << dedecms::sqlRefusal(c.sql);
-    }
 }
 
 TEST(DedeSqlTool, CutsWhereTheToolCuts) {
@@ -382,7 +380,6 @@ TEST_F(DedeDatabase, SqlTagStatementsRunAndPassTheQueryCheck) {
             if (lower.find("uchome_") != std::string::npos || lower.find("cdb_") != std::string::npos ||
                 lower.find("guestbook") != std::string::npos)
                 continue;
-            EXPECT_TRUE(passesDedeQueryCheck(sql));
             EXPECT_EQ(dedecms::sqlRefusal(sql), "");
             const auto rows = s_db->query(sql);
             ASSERT_TRUE(rows) << s_db->lastError();

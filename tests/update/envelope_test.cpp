@@ -15,6 +15,17 @@ TEST(Envelope, KnownDigests) {
     EXPECT_EQ(kKey, md5HexUpper("secret"));
 }
 
+// A reply computed outside this code, from the documented layout alone
+// (tests/data/update/make_known_reply.py, with Python's MD5 and CRC-32): the decoder must read it and the
+// encoder must write it byte for byte, so a slip made the same way on both sides (the order of the
+// permutation key's material, say) is caught.
+TEST(Envelope, KnownAnswerFromTheLayout) {
+    const std::string reply = "412F831A83CFD00B404F1A3B2C2E97879534848943611FA2A7B78797A7";
+    const std::string plain = "版本 2.0$#$下载";
+    EXPECT_EQ(decodeEnvelope(reply, kKey), plain);
+    EXPECT_EQ(encodeEnvelope(plain, kKey, {0xA7, 5, std::string("\x10\x20\x30", 3)}), reply);
+}
+
 TEST(Envelope, RoundTripsForEveryStartIndexMaskAndLength) {
     struct Case {
         std::string plain;

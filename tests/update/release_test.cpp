@@ -75,6 +75,16 @@ TEST(Release, TamperedFilesAndFieldsAreRefused) {
     for (char& c : upper.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(checkRelease(upper, release, pair.publicKeyHex), ReleaseCheck::BadSignature)
         << "the signature covers the hash text as signed";
+    // A release tool that writes the hash in upper case: signed as written, it names the same file.
+    upper.signature =
+        *signText(pair.privateKeyHex, signedText(upper.latestVersion, upper.sha256, upper.length, "app"));
+    EXPECT_EQ(checkRelease(upper, release, pair.publicKeyHex), ReleaseCheck::Verified);
+    UpdateInfo upperWrong = upper;
+    upperWrong.sha256[0] = upperWrong.sha256[0] == 'A' ? 'B' : 'A';
+    upperWrong.signature =
+        *signText(pair.privateKeyHex,
+                  signedText(upperWrong.latestVersion, upperWrong.sha256, upperWrong.length, "app"));
+    EXPECT_EQ(checkRelease(upperWrong, release, pair.publicKeyHex), ReleaseCheck::WrongHash);
 
     const fs::path sameLength = dir.path / "same-length";
     writeFile(sameLength, "#!/bin/sh\necho bad\n");

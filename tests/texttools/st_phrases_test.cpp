@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,34 @@ TEST(StPhrasesTest, ShortAndLongTextsTakeTheSameWords) {
         std::string whole = all, expected = alone;
         while (whole.size() < 64 * 1024) whole += all, expected += alone;
         EXPECT_TRUE(*convertWords(whole, d) == expected);
+    }
+}
+
+// Words that begin with a shorter word (一发之差 begins with 一发): the longest word must win. The expected
+// texts are OpenCC's own output (tests/data/texttools/prefix-words.tsv, tools/st_tables/gen_prefix_words.py),
+// each word alone (the sorted-table look-up) and all of them in one long text (the trie).
+TEST(StPhrasesTest, TheLongestWordWinsOverAShorterOneItBeginsWith) {
+    std::ifstream in(TAVRIN_TEST_DATA "/texttools/prefix-words.tsv");
+    std::string all[2], expected[2];
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+        ASSERT_NE(tab2, std::string::npos) << line;
+        const std::string direction = line.substr(0, tab1), word = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string opencc = line.substr(tab2 + 1);
+        const ScriptDirection d = direction == "s2t" ? kS2t : kT2s;
+        EXPECT_EQ(convertWords(word, d), opencc) << direction << " " << word;
+        all[d == kT2s] += word + "\n";
+        expected[d == kT2s] += opencc + "\n";
+        ++rows;
+    }
+    EXPECT_GT(rows, 700);
+    for (int t2s = 0; t2s < 2; ++t2s) {
+        if (all[t2s].empty()) continue;  // the Traditional table has no such word today
+        std::string whole = all[t2s], wanted = expected[t2s];
+        while (whole.size() < 64 * 1024) whole += all[t2s], wanted += expected[t2s];
+        EXPECT_TRUE(convertWords(whole, t2s ? kT2s : kS2t) == wanted) << (t2s ? "t2s" : "s2t");
     }
 }
 

@@ -325,6 +325,47 @@ TEST_P(DbTest, AddNewEditAndReadBackTypedValues) {
     EXPECT_FALSE(computed.lastErrorText().empty());
 }
 
+// Names as a table made elsewhere may have them: a reserved word, spaces, a backtick and a double quote. The
+// statements the recordset writes quote them for the engine they go to.
+TEST_P(DbTest, TablesAndColumnsWithAwkwardNamesAreReadAndWritten) {
+    const std::string table = "order `of\" tags", key = "select `id\"", column = "group `text\" col";
+    const auto quoted = [&](const std::string& name) {
+        const char mark = onServer() ? '`' : '"';
+        std::string out(1, mark);
+        for (char c : name) out += c == mark ? std::string(2, c) : std::string(1, c);
+        return out + mark;
+    };
+    ASSERT_NE(m_db.execute("CREATE TABLE " + quoted(table) + " (" + quoted(key) + " INTEGER PRIMARY KEY" +
+                           (onServer() ? " AUTO_INCREMENT" : "") + ", " + quoted(column) + " TEXT)"),
+              nullptr)
+        << m_db.lastErrorText();
+    {
+        DbRecordset rs;
+        ASSERT_TRUE(rs.open(quoted(table), m_db)) << rs.lastErrorText();
+        for (const char* text : {"one", "two", "three"}) {
+            ASSERT_TRUE(rs.addNew()) << rs.lastErrorText();
+            ASSERT_TRUE(rs.setTextByName(column, text)) << rs.lastErrorText();
+            ASSERT_TRUE(rs.update()) << rs.lastErrorText();
+        }
+        EXPECT_EQ(rs.getIntByName(key), 3);
+        ASSERT_TRUE(rs.moveFirst());
+        ASSERT_TRUE(rs.setTextByName(column, "uno")) << rs.lastErrorText();
+        ASSERT_TRUE(rs.update()) << rs.lastErrorText();
+        ASSERT_TRUE(rs.moveNext());
+        EXPECT_EQ(rs.getTextByName(column), "two");
+        ASSERT_TRUE(rs.deleteRecords()) << rs.lastErrorText();
+    }
+    DbRecordset back;
+    ASSERT_TRUE(back.open("SELECT " + quoted(key) + ", " + quoted(column) + " FROM " + quoted(table) +
+                              " ORDER BY " + quoted(key),
+                          m_db, true))
+        << back.lastErrorText();
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    for (; !back.isEOF(); back.moveNext())
+        rows.emplace_back(back.getIntByName(key), back.getTextByName(column));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::string>>{{1, "uno"}, {3, "three"}}));
+}
+
 TEST_P(DbTest, ConnectionSettingsAndExecute) {
     DbConnection c;
     EXPECT_TRUE(c.setConnectionTimeout(2500));
@@ -603,8 +644,10 @@ TEST_F(ServerDbTest, ALostConnectionIsReportedAndTheNextOperationReconnects) {
 
     const TagOutcome failed = addTag(m_db, "b", "2");
     EXPECT_FALSE(failed.stored);
-    EXPECT_TRUE(readTagList(m_db).size() == 1u || failed.message == kMsgDamaged);
-    // Whichever call met the dead connection said so; now everything works again.
+    // The first call on the dead connection says so as a server failure; the next one reconnects.
+    EXPECT_EQ(failed.message.rfind(kMsgServerFailure, 0), 0u) << failed.message;
+    EXPECT_NE(failed.message.find("连接已断开"), std::string::npos) << failed.message;
+    EXPECT_EQ(readTagList(m_db).size(), 1u);
     ASSERT_TRUE(addTag(m_db, "c", "3").stored);
     EXPECT_EQ(readTagList(m_db).size(), 2u);
 

@@ -21,19 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavrin::testsupport::readFile;
+using tavrin::testsupport::TempFolder;
 using tavrin::testsupport::writeFile;
 
 const fs::path kData = fs::path(TAVRIN_TEST_DATA) / "text";
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / (std::string("tavrin-ini-") + info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
     std::vector<std::string> dirEntries() const {
         std::vector<std::string> names;
@@ -41,7 +36,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    TempFolder m_folder{"tavrin-ini"};
+    const fs::path& m_dir = m_folder.path;
 };
 
 TEST_F(IniFileTest, LooksUpLikeWindows) {
@@ -135,8 +131,20 @@ TEST_F(IniFileTest, WriteValueChangesOnlyThatKey) {
 
 TEST_F(IniFileTest, WriteValueRefusesNamesThatCannotBeReadBack) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "k"},    {" ", "k"},   {"a]", "k"}, {"a\nb", "k"}, {"a", ""},
-        {"a", "k=v"}, {"a", "k\r"}, {"a", ";k"}, {"a", "[k"},
+        {"", "k"},
+        {" ", "k"},
+        {"a]", "k"},
+        {"a\nb", "k"},
+        {"a", ""},
+        {"a", "k=v"},
+        {"a", "k\r"},
+        {"a", ";k"},
+        {"a", "[k"},
+        // Not UTF-8 (GBK bytes): the file is UTF-8, so such a name could not be found again.
+        {"\xD7\xD6", "k"},
+        {"a\xFF", "k"},
+        {"a", "\xD7\xD6"},
+        {"a", "k\xC3"},
     };
     for (const auto& [section, key] : cases) {
         SCOPED_TRACE(section + " / " + key);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
+#include "support/files.h"
 #include "text/codec.h"
 #include "texttools/transcode.h"
 
@@ -18,12 +20,9 @@ constexpr std::size_t kPiece = 1 << 20;
 
 class PiecewiseTranscodeTest : public ::testing::Test {
 protected:
-    fs::path m_dir;
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("tavrin-transcode-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    tavrin::testsupport::TempFolder m_folder{"tavrin-transcode"};
+    const fs::path& m_dir = m_folder.path;
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
     fs::path write(const std::string& name, const std::string& bytes) {
         const fs::path p = m_dir / name;
@@ -94,7 +93,10 @@ TEST_F(PiecewiseTranscodeTest, BadByteOrZeroByteBeyondTheFirstPiece) {
     const fs::path zero = write("zero.txt", std::string(kPiece + 3, 'a') + '\0' + "\xFF");
     ASSERT_TRUE(transcodeFile(zero, out, TranscodeDirection::Utf8ToGbk).ok());
     EXPECT_EQ(read(out), std::string(kPiece + 3, 'a'));
-    EXPECT_EQ(fs::directory_iterator(m_dir)->path().filename().string().find(".tmp"), std::string::npos);
+    // Only the files written here: no temporary file left beside them.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(m_dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"bad.txt", "cut.txt", "out.txt", "zero.txt"}));
     EXPECT_FALSE(transcodeFile(m_dir / "missing", out, TranscodeDirection::GbkToUtf8).error.empty());
 }
 

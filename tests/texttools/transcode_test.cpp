@@ -30,22 +30,16 @@ std::string gb(const std::string& utf8) {
     return *text::utf8ToGb18030(utf8);
 }
 
-class TempFolder : public ::testing::Test {
+class FolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("tavrin-transcode-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
     std::vector<fs::path> entries() const {
         std::vector<fs::path> v;
         for (const auto& e : fs::directory_iterator(m_dir)) v.push_back(e.path().filename());
         return v;
     }
-    fs::path m_dir;
+    testsupport::TempFolder m_folder{"tavrin-transcode"};
+    const fs::path& m_dir = m_folder.path;
 };
 
 TEST(TranscodeTest, GbkFileWithCharactersOutsideGb2312BecomesUtf8) {
@@ -129,7 +123,7 @@ TEST(TranscodeTest, InvalidTextIsRefusedWithTheOffsetOfItsFirstBadByte) {
     EXPECT_NE(named.find("第 4 字节处的字符 U+E000 没有 GBK 编码"), std::string::npos) << named;
 }
 
-using TranscodeFileTest = TempFolder;
+using TranscodeFileTest = FolderTest;
 
 TEST_F(TranscodeFileTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     const fs::path target = m_dir / "out.html";

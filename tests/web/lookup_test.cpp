@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "cli/verbs.h"
+#include "support/files.h"
 #include "support/local_server.h"
 
 namespace tavrin::web {
@@ -81,8 +82,8 @@ TEST(LookupRequest, BodiesAndUrlsPerService) {
 }
 
 TEST(LookupSettings, ReadFromTheDataFolder) {
-    const auto folder = std::filesystem::temp_directory_path() / "tavrin_lookup_settings";
-    std::filesystem::remove_all(folder);
+    const testsupport::TempFolder temp;
+    const auto& folder = temp.path;
     std::filesystem::create_directories(folder / "dat");
     std::ofstream(folder / "dat" / "config.ini")
         << "[皮肤]\r\n皮肤地址=x\r\n[查询接口]\r\nIP查询地址=http://h1\r\n"
@@ -93,7 +94,6 @@ TEST(LookupSettings, ReadFromTheDataFolder) {
     EXPECT_EQ(s.weightHost, "http://h2");
     EXPECT_EQ(s.ipKey + s.weightKey + s.scanKey, "k1k2k3");
     EXPECT_TRUE(LookupSettings::load(folder / "missing").ipKey.empty());
-    std::filesystem::remove_all(folder);
 }
 
 TEST(LookupReply, PostsTheBodyAndShowsTheReplyAsItCame) {
@@ -164,7 +164,8 @@ TEST(LocalLookup, ResolvesLocalhostShowsTypedAddressesAndNamesThatDoNotResolve) 
 }
 
 TEST(LocalLookup, CliPrintsTheAddressesWithoutAService) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavrin-no-such-folder";
+    const testsupport::TempFolder temp;
+    const std::filesystem::path folder = temp.path / "no-such-folder";
     auto run = [&](const CliArgs& args, const Resolver& resolver) {
         std::istringstream in;
         std::ostringstream out, err;

@@ -10,6 +10,7 @@
 #include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
 #include "support/mariadb_server.h"
+#include "support/press.h"
 #include "support/tool_page_host.h"
 
 using namespace tavrin;
@@ -34,6 +35,7 @@ private:
     ui::RecordingPlatform& platform() { return m_host->platform(); }
     const std::filesystem::path& folder() const { return m_host->programFolder(); }
     void showToolsPage() {
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::CustomTags));
         for (auto& step : m_shownSteps) step();
     }
     std::vector<std::string> items(const char* list) {
@@ -46,7 +48,7 @@ private:
     void add(const std::string& name, const std::string& content) {
         f().setText("自定义标签名称", name);
         f().setText("自定义标签内容", content);
-        f().click("增加自定义标签");
+        QVERIFY(testsupport::press(f().widget("增加自定义标签")));
     }
     std::filesystem::path dbFile() { return tagDatabasePath(folder()); }
 
@@ -132,10 +134,10 @@ private slots:
         // Picking an id by hand does not change which tag is changed.
         f().selectItem("标签id", 1);
         const size_t shown = platform().messages.size();
-        f().click("修改自定义标签");  // unchanged: nothing
+        QVERIFY(testsupport::press(f().widget("修改自定义标签")));  // unchanged: nothing
         QCOMPARE(platform().messages.size(), shown);
         f().setText("自定义标签内容", "{dede:field name='title'/}");
-        f().click("修改自定义标签");
+        QVERIFY(testsupport::press(f().widget("修改自定义标签")));
         QCOMPARE(lastMessage(), std::string(kMsgChanged));
         QCOMPARE(f().text("调用自定义标签"), std::string("it's mine"));  // still shown after the refresh
         f().selectItem("调用自定义标签", 1);
@@ -143,11 +145,11 @@ private slots:
         QCOMPARE(f().text("自定义标签内容"), std::string("{dede:field name='title'/}"));
 
         // Delete, then delete again without picking.
-        f().click("删除自定义标签");
+        QVERIFY(testsupport::press(f().widget("删除自定义标签")));
         QCOMPARE(lastMessage(), std::string("成功删除：it's mine！"));
         QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"second"});
         QCOMPARE(items("标签id"), std::vector<std::string>{"2"});
-        f().click("删除自定义标签");
+        QVERIFY(testsupport::press(f().widget("删除自定义标签")));
         QCOMPARE(lastMessage(), std::string("删除：it's mine 失败！"));
         QCOMPARE(f().count("调用自定义标签"), 1);
 
@@ -182,9 +184,9 @@ private slots:
     void nothingPickedAndDamagedDatabase() {
         if (m_onServer) QSKIP("the local file only");
         showToolsPage();
-        f().click("修改自定义标签");
+        QVERIFY(testsupport::press(f().widget("修改自定义标签")));
         QCOMPARE(lastMessage(), std::string(kMsgNothingPicked));
-        f().click("删除自定义标签");
+        QVERIFY(testsupport::press(f().widget("删除自定义标签")));
         QCOMPARE(lastMessage(), std::string(kMsgNothingPicked));
         add("a", "b");
         // The file is damaged behind the program's back: the connection closes, the next open fails.

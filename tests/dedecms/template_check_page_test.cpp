@@ -2,6 +2,10 @@
 // context of a finding with its spot marked, the paste box checked as it is typed, cancelling.
 #include "dedecms/qt/template_check_page.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +17,7 @@
 #include <fstream>
 
 #include "dedecms/qt/output_check.h"
+#include "support/press.h"
 #include "support/tool_page_host.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_page_widgets.h"
@@ -47,7 +52,7 @@ private slots:
         m_host = std::make_unique<testsupport::ToolPageHost>();
         ui::ToolPageContext ctx = m_host->context();
         m_page = dedecms::setUpTemplateCheckPage(ctx);
-        m_host->show(ui::ToolPage::TemplateCheck);
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::TemplateCheck));
     }
     void cleanup() { m_host.reset(); }
 
@@ -62,7 +67,7 @@ private slots:
         write("a/skip.txt", "{dede:channel");
         platform().folderAnswers.push_back(dir());
         QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
-        QTest::mouseClick(static_cast<QWidget*>(form().widget("选择模板文件夹")), Qt::LeftButton);
+        QVERIFY(testsupport::press(form().widget("选择模板文件夹")));
         QVERIFY(done.wait(20000));
 
         QTreeWidget* list = m_page->findings();
@@ -128,16 +133,31 @@ private slots:
         QVERIFY(m_page->status().contains("片段：0 个错误，0 个警告"));
     }
 
+    // The first file is a named pipe: reading it waits until this test opens it for writing, which it does
+    // only after pressing cancel, so the run cannot end before the cancel has to act.
     void cancelStopsARun() {
         for (int i = 0; i < 300; ++i)
             write("many/t" + std::to_string(i) + ".htm", std::string(20000, 'x') + "{dede:x");
+        const fs::path pipe = dir() / "a-first.htm";
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
         QSignalSpy done(m_page, &dedecms::TemplateCheckPage::checkFinished);
-        m_page->checkPaths({dir() / "many"});
+        m_page->checkPaths({pipe, dir() / "many"});
         QVERIFY(m_page->running());
-        m_page->cancel();
+        QVERIFY(testsupport::press(form().widget("取消检查")));
+        // Let the reader go on: open the pipe once the checker has it open for reading (or has ended).
+        int writer = -1;
+        for (int tries = 0; writer < 0 && done.isEmpty() && tries < 2000; ++tries) {
+            writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer < 0) QTest::qWait(10);
+        }
+        QVERIFY(writer >= 0 || !done.isEmpty());
+        if (writer >= 0) ::close(writer);
         QVERIFY(done.wait(20000));
         QVERIFY(!m_page->running());
-        QVERIFY(m_page->status().contains("已取消") || m_page->findings()->topLevelItemCount() == 300);
+        QVERIFY(m_page->status().contains("已取消"));
+        QVERIFY(m_page->findings()->topLevelItemCount() <=
+                1);  // at most the pipe, which holds nothing to read
+        QVERIFY(!form().enabled("取消检查"));
     }
 
     void outputBoxesShowFindingsWithoutChangingTheText() {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "support/press.h"
 #include "support/tool_page_host.h"
 
 using namespace tavrin;
@@ -48,7 +49,7 @@ private:
             paths.push_back(filesDir() / n);
         }
         platform().openFilesAnswers.push_back(paths);
-        m_page->toolClicked(RenamerPage::AddFiles);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::AddFiles)));
     }
     QString cell(int row, int column) { return m_page->list()->topLevelItem(row)->text(column); }
     QStringList column(int c) {
@@ -65,7 +66,7 @@ private slots:
         m_filesDir = std::make_unique<QTemporaryDir>();
         ui::ToolPageContext ctx = m_host->context();
         m_page = renamer::setUpRenamerPage(ctx);
-        m_host->show(ui::ToolPage::Renamer);
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Renamer));
     }
     void cleanup() { m_host.reset(); }
 
@@ -93,7 +94,7 @@ private slots:
         std::getline(dir, line);
         QCOMPARE(QString::fromStdString(line), m_filesDir->path() + "/");
         // A cancelled dialog changes nothing.
-        m_page->toolClicked(RenamerPage::AddFiles);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::AddFiles)));
         QCOMPARE(m_page->rows().size(), size_t(3));
     }
 
@@ -103,7 +104,7 @@ private slots:
         fs::create_directory(filesDir() / "sub");
         std::ofstream(filesDir() / "sub" / "inner.txt") << "x";
         platform().folderAnswers.push_back(filesDir());
-        m_page->toolClicked(RenamerPage::SelectFolder);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::SelectFolder)));
         QCOMPARE(column(0), QStringList({".hidden", "a.txt"}));
 
         m_page->clearList();
@@ -118,7 +119,7 @@ private slots:
         add(names);
         QCOMPARE(cell(9, 1), QString("9.txt"));
         QCOMPARE(cell(10, 1), QString());
-        m_page->toolClicked(RenamerPage::Preview);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::Preview)));
         QCOMPARE(cell(24, 1), QString("24.txt"));
         form().setText("文件名前缀编辑框", "p");
         QCOMPARE(cell(9, 1), QString("p9.txt"));
@@ -128,7 +129,7 @@ private slots:
         // Switching rule pages does not refresh; a setting of the new page does.
         form().setCurrentIndex("文件重命名选择", 3);
         QCOMPARE(cell(0, 1), QString("p0.txt"));
-        form().click("文件名全部小写单选框");
+        QVERIFY(testsupport::press(form().widget("文件名全部小写单选框")));
         QCOMPARE(cell(0, 1), QString("f10.TXT"));
 
         // The preview count comes from config.ini at each page set-up.
@@ -141,40 +142,41 @@ private slots:
     }
 
     void controlStatesOfTheGeneralAndInsertPages() {
-        form().click("常规全部单选框");
+        QVERIFY(testsupport::press(form().widget("常规全部单选框")));
         QVERIFY(form().enabled("新扩展名编辑框") && form().enabled("文件名编辑框"));
-        form().click("常规扩展名单选框");
+        QVERIFY(testsupport::press(form().widget("常规扩展名单选框")));
         QVERIFY(form().enabled("新扩展名编辑框") && !form().enabled("文件名编辑框"));
         form().setText("起始量编辑框", "5");
         form().setText("增量编辑框", "2");
         form().setText("新扩展名编辑框", "bak");
-        form().click("常规清空按钮");
+        QVERIFY(testsupport::press(form().widget("常规清空按钮")));
         QCOMPARE(form().text("起始量编辑框"), std::string());
         QCOMPARE(form().text("新扩展名编辑框"), std::string());
         QCOMPARE(form().text("增量编辑框"), std::string("2"));
 
-        form().click("插入文件名尾单选框");
+        form().setCurrentIndex("文件重命名选择", 2);  // the insert page
+        QVERIFY(testsupport::press(form().widget("插入文件名尾单选框")));
         QVERIFY(!form().enabled("插入文件名位置编辑框"));
-        form().click("插入文件名位置单选框");
+        QVERIFY(testsupport::press(form().widget("插入文件名位置单选框")));
         QVERIFY(form().enabled("插入文件名位置编辑框"));
 
         add({"a.txt"});
         form().setCurrentIndex("文件重命名选择", 2);
         form().setText("插入到文件名的字符编辑框", "X");
-        form().click("保持一致选择框");
+        QVERIFY(testsupport::press(form().widget("保持一致选择框")));
         QCOMPARE(form().text("插入到扩展名的字符编辑框"), std::string("X"));
         QVERIFY(!form().enabled("插入到扩展名的字符编辑框"));
         QCOMPARE(cell(0, 1), QString("Xa.Xtxt"));
         form().setText("插入到文件名的字符编辑框", "Y");
         QCOMPARE(cell(0, 1), QString("Ya.Ytxt"));
-        form().click("保持一致选择框");
+        QVERIFY(testsupport::press(form().widget("保持一致选择框")));
         QVERIFY(form().enabled("插入到扩展名的字符编辑框"));
         QCOMPARE(form().text("插入到扩展名的字符编辑框"), std::string("Y"));
     }
 
     void renameRunThenUndo() {
         add({"a.txt", "b.txt"});
-        m_page->toolClicked(RenamerPage::StartRename);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::StartRename)));
         QCOMPARE(listing(), (std::set<std::string>{"0.txt", "1.txt"}));
         QCOMPARE(column(0), QStringList({"0.txt", "1.txt"}));
         QCOMPARE(column(3), QStringList({"更名成功", "更名成功"}));
@@ -186,13 +188,13 @@ private slots:
         // No leaves everything as it was.
         platform().systemBoxAnswers.push_back(ui::MessageAnswer::No);
         const auto messages = platform().messages.size();
-        m_page->toolClicked(RenamerPage::Undo);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::Undo)));
         QCOMPARE(platform().systemBoxes.back(), std::string("询问：\n是否真的撤消上一次操作？"));
         QCOMPARE(platform().messages.size(), messages);
         QCOMPARE(listing(), (std::set<std::string>{"0.txt", "1.txt"}));
         QCOMPARE(column(3), QStringList({"更名成功", "更名成功"}));
 
-        m_page->toolClicked(RenamerPage::Undo);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::Undo)));
         QCOMPARE(listing(), (std::set<std::string>{"a.txt", "b.txt"}));
         QCOMPARE(content("a.txt"), std::string("content of a.txt"));
         QCOMPARE(column(0), QStringList({"a.txt", "b.txt"}));
@@ -208,7 +210,7 @@ private slots:
     void blockedTargetAndSwapFailWithoutLoss() {
         make("0.txt");
         add({"a.txt", "b.txt"});
-        m_page->toolClicked(RenamerPage::StartRename);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::StartRename)));
         QCOMPARE(column(3), QStringList({"更名失败", "更名成功"}));
         QCOMPARE(m_page->list()->topLevelItem(0)->toolTip(3), QString("目标文件已存在"));
         QCOMPARE(m_page->list()->topLevelItem(1)->toolTip(3), QString());
@@ -221,7 +223,7 @@ private slots:
         m_page->clearList();
         QVERIFY(!toolEnabled(RenamerPage::Undo) && !toolEnabled(RenamerPage::StartRename));
         add({"1.txt", "0.txt"}, false);  // the default rule asks for a swap
-        m_page->toolClicked(RenamerPage::StartRename);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::StartRename)));
         QCOMPARE(column(3), QStringList({"更名失败", "更名失败"}));
         QCOMPARE(content("1.txt"), std::string("content of b.txt"));
         QCOMPARE(content("0.txt"), std::string("content of 0.txt"));
@@ -263,12 +265,12 @@ private slots:
         QCOMPARE(column(1), QStringList({"0", "3", "4"}));  // not recomputed
         QCOMPARE(m_page->paneText(0), QString("3个文件"));
 
-        m_page->toolClicked(RenamerPage::StartRename);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::StartRename)));
         QCOMPARE(listing(), (std::set<std::string>{"0", "1", "2", "b", "c"}));
         m_page->list()->clearSelection();
         m_page->list()->topLevelItem(0)->setSelected(true);
         m_page->deleteSelectedRows();
-        m_page->toolClicked(RenamerPage::Undo);
+        QVERIFY(testsupport::press(m_page->tool(RenamerPage::Undo)));
         QCOMPARE(listing(), (std::set<std::string>{"0", "d", "e", "b", "c"}));
         QCOMPARE(content("d"), std::string("content of d"));
     }

@@ -3,6 +3,7 @@
 // widget as the main window builds it, a platform that records every call, and the program folder.
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,12 @@ public:
     ui::ToolPageContext context() { return {m_form, m_platform, m_folder}; }
     // Brings `page` to the front as a click on its tab does.
     void show(ui::ToolPage page) { m_form.setCurrentIndex("vipjj", static_cast<int>(page)); }
+    // Shows the window with `page` in front, as the user sees it, so that tests press what is visible.
+    bool showOnScreen(ui::ToolPage page) {
+        show(page);
+        m_root->show();
+        return QTest::qWaitForWindowExposed(m_root.get());
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> m_temporary;

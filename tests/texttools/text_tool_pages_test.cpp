@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "support/files.h"
+#include "support/press.h"
 #include "support/tool_page_host.h"
 #include "text/codec.h"
 #include "text/ini_file.h"
@@ -76,18 +77,19 @@ private slots:
         QVERIFY(!form().checked("简体到繁体") && !form().checked("繁体到简体"));
         QVERIFY(form().checked("utftogbk") && !form().checked("gbktoutf"));
 
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Transcode));
         form().setText("转换前文本", "简体中文：发展\r\nASCII 😀");
-        form().click("简体到繁体");
+        QVERIFY(testsupport::press(form().widget("简体到繁体")));
         QCOMPARE(form().text("转换后文本"), std::string("簡體中文：發展\r\nASCII 😀"));
         form().setText("转换前文本", "开发");
-        form().click("简体到繁体");  // already selected: converts again
+        QVERIFY(testsupport::press(form().widget("简体到繁体")));  // already selected: converts again
         QCOMPARE(form().text("转换后文本"), std::string("開發"));
         form().setText("转换前文本", "繁體網站");
-        form().click("繁体到简体");
+        QVERIFY(testsupport::press(form().widget("繁体到简体")));
         QCOMPARE(form().text("转换后文本"), std::string("繁体网站"));
         QVERIFY(form().checked("繁体到简体") && form().checked("utftogbk"));  // two separate groups
         form().setText("转换前文本", "");
-        form().click("繁体到简体");
+        QVERIFY(testsupport::press(form().widget("繁体到简体")));
         QCOMPARE(form().text("转换后文本"), std::string());
         QVERIFY(platform().clipboardHistory.empty());
         QVERIFY(platform().messages.empty());
@@ -95,20 +97,22 @@ private slots:
 
     void wordOptionConvertsWordsFirstAndIsKeptAcrossStarts() {
         QVERIFY(!form().checked("按词语转换"));  // off on first start
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Transcode));
         form().setText("转换前文本", "头发和时钟");
-        form().click("简体到繁体");
+        QVERIFY(testsupport::press(form().widget("简体到繁体")));
         QCOMPARE(form().text("转换后文本"), std::string("頭發和時鍾"));  // the character table alone
-        form().click("按词语转换");                                      // converts the text again
+        QVERIFY(testsupport::press(form().widget("按词语转换")));        // converts the text again
         QCOMPARE(form().text("转换后文本"), std::string("頭髮和時鐘"));
         form().setText("转换前文本", "頭髮");
-        form().click("繁体到简体");
+        QVERIFY(testsupport::press(form().widget("繁体到简体")));
         QCOMPARE(form().text("转换后文本"), std::string("头发"));
         QVERIFY(text::IniFile::load(dir() / "dat" / "config.ini").value("文本转换", "按词语转换") == "1");
 
         cleanup();
         start();  // the next start finds it on
         QVERIFY(form().checked("按词语转换"));
-        form().click("按词语转换");
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Transcode));
+        QVERIFY(testsupport::press(form().widget("按词语转换")));
         QVERIFY(text::IniFile::load(dir() / "dat" / "config.ini").value("文本转换", "按词语转换") == "0");
         QVERIFY(platform().messages.empty());
     }
@@ -118,7 +122,8 @@ private slots:
         fs::create_directories(outA.parent_path());
         writeFile(a, *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
         writeFile(b, *text::utf8ToGb18030("第二个"));
-        form().click("gbktoutf");
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Transcode));
+        QVERIFY(testsupport::press(form().widget("gbktoutf")));
         platform().saveFileAnswers = {outA, {}};  // the second dialog is cancelled
 
         // Dropped on the edit box inside the panel: the panel takes it, the box stays as it was.
@@ -130,7 +135,7 @@ private slots:
         QCOMPARE(std::distance(fs::directory_iterator(outA.parent_path()), fs::directory_iterator()), 1);
         QVERIFY(platform().messages.empty());  // no message reports success
 
-        form().click("utftogbk");
+        QVERIFY(testsupport::press(form().widget("utftogbk")));
         platform().saveFileAnswers = {dir() / "out" / "c.html"};
         QVERIFY(dropFiles(form().widget("no22"), {outA}));
         QCOMPARE(readFile(dir() / "out" / "c.html"), *text::utf8ToGb18030("<meta charset=\"gbk\">繁體 喆"));
@@ -141,6 +146,7 @@ private slots:
         writeFile(bad, "abc\xFF");
         writeFile(out, "keep");
         platform().saveFileAnswers = {out};
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Transcode));
         QVERIFY(dropFiles(form().widget("xx1"), {bad}));
         QCOMPARE(platform().messages.size(), size_t(1));
         QVERIFY(platform().messages[0].text.find("3") != std::string::npos);
@@ -150,11 +156,11 @@ private slots:
         // GBK to UTF-8 of a file that is UTF-8 already would garble it.
         const fs::path utf8 = dir() / "utf8.txt";
         writeFile(utf8, "繁體");
-        form().click("gbktoutf");
+        QVERIFY(testsupport::press(form().widget("gbktoutf")));
         QVERIFY(dropFiles(form().widget("xx1"), {utf8}));
         QCOMPARE(platform().messages.back().text, std::string("utf8.txt：文件已是 UTF-8 编码"));
         QCOMPARE(platform().saveFileAnswers.size(), size_t(1));
-        form().click("utftogbk");
+        QVERIFY(testsupport::press(form().widget("utftogbk")));
 
         auto* radio = form().as<QRadioButton>("utftogbk");
         radio->setAutoExclusive(false);
@@ -202,11 +208,15 @@ private slots:
         QCOMPARE(form().text("克隆网址"), std::string("https://www.tavrin.app/"));
         QVERIFY(form().as<QPlainTextEdit>("克隆状态")->isReadOnly());
         QVERIFY(form().checked("本地伪原创"));
-        form().click("停止克隆");
-        form().click("编辑词库");
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::SiteCloner));
+        QVERIFY(testsupport::press(form().widget("停止克隆")));
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Rewriter));
+        QVERIFY(testsupport::press(form().widget("编辑词库")));
         QVERIFY(platform().messages.empty());
-        form().click("克隆");
-        form().click("生成伪原创");
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::SiteCloner));
+        QVERIFY(testsupport::press(form().widget("克隆")));
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::Rewriter));
+        QVERIFY(testsupport::press(form().widget("生成伪原创")));
         QCOMPARE(platform().messages.size(), size_t(2));
         QCOMPARE(platform().messages[0].text,
                  std::string("一点都不好玩，没人赞助！要这个功能有何用？删掉吧！"));

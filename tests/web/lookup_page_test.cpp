@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/local_server.h"
+#include "support/press.h"
 #include "support/tool_page_host.h"
 
 using namespace tavrin;
@@ -46,7 +47,7 @@ private slots:
             return host == "nowhere.invalid" ? web::ResolveResult{{}, "Name or service not known"}
                                              : web::systemResolver()(host);
         });
-        m_host->show(ui::ToolPage::SiteLookup);
+        QVERIFY(m_host->showOnScreen(ui::ToolPage::SiteLookup));
     }
     void cleanup() {
         m_host.reset();
@@ -78,7 +79,7 @@ private slots:
         for (const Case& c : cases) {
             form().setText("检测地址", c.typed);
             form().setText("检测结果", "old");
-            form().click(c.radio);
+            QVERIFY(testsupport::press(form().widget(c.radio)));
             QCOMPARE(address(), std::string(c.boxAfter));
             QTRY_COMPARE_WITH_TIMEOUT(result(), "{\"结果\":\"" + std::string(c.sent) + "\"}", 20000);
             QCOMPARE(platform().waitCursorDepth, 0);
@@ -90,7 +91,7 @@ private slots:
     void withoutAKeyNothingIsSentAndTheBoxSaysWhatToSet() {
         writeConfig(m_server->url("/"), m_server->url("/"), false);
         form().setText("检测地址", "http://a.cn/");
-        form().click("百度权重");
+        QVERIFY(testsupport::press(form().widget("百度权重")));
         QCOMPARE(address(), std::string("a.cn"));
         QVERIFY(result().find("权重查询KEY") != std::string::npos);
         QVERIFY(result().find((programDir() / "dat" / "config.ini").string()) != std::string::npos);
@@ -101,14 +102,14 @@ private slots:
 
     void withoutAnIpServiceTheHostNameIsResolved() {
         form().setText("检测地址", "http://localhost/");
-        form().click("ip地址查询");
+        QVERIFY(testsupport::press(form().widget("ip地址查询")));
         QCOMPARE(address(), std::string("localhost"));
         QTRY_VERIFY_WITH_TIMEOUT(result().find("localhost 的IP地址：\n127.0.0.1\n") == 0, 10000);
         QVERIFY(result().find("IP查询接口") != std::string::npos);
         QTRY_COMPARE_WITH_TIMEOUT(platform().waitCursorDepth, 0, 10000);
 
         form().setText("检测地址", "nowhere.invalid");
-        form().click("ip地址查询");
+        QVERIFY(testsupport::press(form().widget("ip地址查询")));
         QTRY_VERIFY_WITH_TIMEOUT(result().find("未能解析 nowhere.invalid") == 0, 10000);
         QTest::qWait(50);
         QVERIFY(m_server->requests().empty());
@@ -118,7 +119,7 @@ private slots:
     void aFailedRequestEmptiesTheResultBox() {
         const std::string dead = "http://127.0.0.1:" + std::to_string(LocalServer::closedPort());
         writeConfig(dead, dead, true);
-        form().click("ip地址查询");
+        QVERIFY(testsupport::press(form().widget("ip地址查询")));
         QCOMPARE(platform().waitCursorDepth, 1);  // the window stays responsive meanwhile
         QTRY_COMPARE_WITH_TIMEOUT(result(), std::string(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(platform().waitCursorDepth, 0, 20000);

@@ -8,13 +8,15 @@
 #   -B DIR                           build folder (default build-mutants; configured here when missing)
 #
 # A patch starts with a line saying what it breaks and one "Test: TARGET [ARGUMENTS]" line per test program to
-# run (built with cmake --build --target TARGET). A test that runs past the time limit (a mutant that loops)
-# counts as caught. Exit status: 0 when every mutant was caught, 1 when one survived or did not build.
+# run (built with cmake --build --target TARGET). A test that runs past the time limit (MUTANT_TIMEOUT, 300 s) or
+# out of memory (MUTANT_MEMORY_KB of address space, 4 GB), as a mutant that loops does, counts as caught.
+# Exit status: 0 when every mutant was caught, 1 when one survived or did not build.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=build-mutants
 limit=${MUTANT_TIMEOUT:-300}
+memory=${MUTANT_MEMORY_KB:-4194304}
 picked=()
 while (($#)); do
   case $1 in
@@ -22,7 +24,7 @@ while (($#)); do
     --list)
       for p in tools/mutants/*.patch; do printf '%-32s %s\n' "$(basename "$p" .patch)" "$(head -n1 "$p")"; done
       exit 0 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) picked+=("$1"); shift ;;
   esac
 done
@@ -77,11 +79,13 @@ for p in "${patches[@]}"; do
     read -r -a words <<<"$t"
     program=$(find "$build" -type f -name "${words[0]}" -perm -u+x | head -n1)
     out="$log/$name.${words[0]}.out"
-    timeout "$limit" "$program" "${words[@]:1}" >"$out" 2>&1
+    # A mutant that loops may also eat memory: the test gets a few gigabytes of address space at most.
+    (ulimit -v "$memory" && exec timeout "$limit" "$program" "${words[@]:1}") >"$out" 2>&1
     rc=$?
     if ((rc == 124)); then
       caught+=" ${words[0]}: ran past ${limit} s;"
     elif ((rc != 0)); then
+      grep -q 'bad_alloc' "$out" && caught+=" ${words[0]}: ran out of memory;" && continue
       failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | grep '\.' | sort -u | tr '\n' ' ')
       caught+=" ${failed:-${words[0]} exited with $rc};"
     fi

@@ -24,7 +24,7 @@ while (($#)); do
     --list)
       for p in tools/mutants/*.patch; do printf '%-32s %s\n' "$(basename "$p" .patch)" "$(head -n1 "$p")"; done
       exit 0 ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) picked+=("$1"); shift ;;
   esac
 done

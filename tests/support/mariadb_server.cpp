@@ -13,6 +13,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -41,8 +42,9 @@ std::string findProgram(std::initializer_list<const char*> names) {
     return {};
 }
 
-// Starts argv[0] with stdin from /dev/null and stdout and stderr appended to log; -1 on failure.
-pid_t spawn(const std::vector<std::string>& args, const fs::path& log) {
+// Starts argv[0] with stdin from /dev/null and stdout and stderr appended to log, and TMPDIR set to `tmp`;
+// -1 on failure.
+pid_t spawn(const std::vector<std::string>& args, const fs::path& log, const fs::path& tmp) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -51,8 +53,17 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& log) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The installer and the server keep their temporary tables and files in the server's own folder: in
+    // the shared /tmp, servers started beside each other (several test programs at once) can meet.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + tmp.native());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
@@ -176,12 +187,16 @@ std::unique_ptr<MariaDbServer> MariaDbServer::start(const MariaDbServerOptions& 
     const bool root = ::geteuid() == 0;
     const auto deadline = Clock::now() + options.startTimeout;
 
-    std::vector<std::string> install = {installer, "--no-defaults", "--datadir=" + data.native(),
-                                        "--auth-root-authentication-method=normal", "--skip-test-db"};
+    std::vector<std::string> install = {installer,
+                                        "--no-defaults",
+                                        "--datadir=" + data.native(),
+                                        "--auth-root-authentication-method=normal",
+                                        "--skip-test-db",
+                                        "--tmpdir=" + tmp.native()};
     install.insert(install.end(), kLeanServer.begin(), kLeanServer.end());
     if (root) install.push_back("--user=root");
     const fs::path installLog = server->m_folder / "install.log";
-    const pid_t installer_pid = spawn(install, installLog);
+    const pid_t installer_pid = spawn(install, installLog, tmp);
     if (installer_pid < 0) return say("cannot start " + installer);
     const int installed = waitUntil(installer_pid, deadline);
     if (installed != 0) {
@@ -208,7 +223,7 @@ std::unique_ptr<MariaDbServer> MariaDbServer::start(const MariaDbServerOptions& 
             run.push_back("--skip-networking");
         }
         if (root) run.push_back("--user=root");
-        server->m_pid = spawn(run, server->m_folder / "server.out");
+        server->m_pid = spawn(run, server->m_folder / "server.out", tmp);
         if (server->m_pid < 0) return say("cannot start " + daemon);
 
         for (;;) {

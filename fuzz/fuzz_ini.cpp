@@ -78,10 +78,11 @@ void writeSeveral(tavrin::fuzz::Input& in) {
         if (!e.onlyIfMissing || !expected[at]) expected[at] = e.value;
         probeWritten = probeWritten || at == std::make_pair(folded(probeSection), folded(probeKey));
     }
-    for (const IniFile::Entry& e : entries)
-        if (plain(e.section) && plain(e.key) && plain(e.value) &&
-            plain(*expected[{folded(e.section), folded(e.key)}]))
-            FUZZ_CHECK(now.value(e.section, e.key) == expected[{folded(e.section), folded(e.key)}]);
+    for (const IniFile::Entry& e : entries) {
+        const std::optional<std::string>& want = expected[std::make_pair(folded(e.section), folded(e.key))];
+        if (plain(e.section) && plain(e.key) && plain(e.value) && plain(*want))
+            FUZZ_CHECK(now.value(e.section, e.key) == want);
+    }
     if (!probeWritten && plain(probeSection) && plain(probeKey))
         FUZZ_CHECK(now.value(probeSection, probeKey) == old.value(probeSection, probeKey));
 }

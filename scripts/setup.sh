@@ -13,6 +13,7 @@ packages=(
   xvfb xauth fonts-noto-cjk
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
   libxcb1-dev openbox xdotool x11-utils qt6-translations-l10n
+  neovim
   python3-pyatspi at-spi2-core dbus dbus-x11 util-linux
 )
 # Node.js and npm for the VS Code extension's build and tests; from Debian when the machine has none.

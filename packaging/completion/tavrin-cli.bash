@@ -8,7 +8,7 @@ _tavrin_cli() {
     }
     verb=${COMP_WORDS[1]}
     if [[ $COMP_CWORD -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "build emit list tags convert transcode site password rename lookup config lint release --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "build emit list tags convert transcode site password rename lookup config lint lsp release --help --version" -- "$cur"))
         return
     fi
     local IFS=$'\n'

@@ -33,6 +33,7 @@ const char* const kHelp =
     "                         签名发布包, 生成更新服务器的回复\n"
     "  lint [--encoding E] [--json] 路径...\n"
     "                         按 DedeCMS 的读法检查模板\n"
+    "  lsp                    编辑器用的 DedeCMS 模板语言服务器 (标准输入输出)\n"
     "  --version              显示版本号\n"
     "'tavrin-cli 命令 -h' 显示该命令的帮助。\n";
 
@@ -49,7 +50,7 @@ constexpr Verb kVerbs[] = {
     {"site", runSiteVerb, false},       {"password", runPasswordVerb, false},
     {"rename", runRenameVerb, false},   {"lookup", runLookupVerb, true},
     {"release", runReleaseVerb, true},  {"lint", runLintVerb, false},
-    {"config", runConfigVerb, true},
+    {"config", runConfigVerb, true},    {"lsp", runLspVerb, false},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // tavrin-cli lint: checks templates the way DedeCMS reads them.
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -29,6 +30,12 @@ const char* const kHelp =
     "                5.7sp2 = 20180109 版, 5.7.8x = V5.7.80 及以后\n"
     "  --json        每个发现一行 JSON 对象: file, line, column, offset, severity, rule, message,\n"
     "                dedecms (检查所按的版本)\n"
+    "模板所在文件夹或其上层的 .tavrin.json 是这棵模板树的设置 (命令行选项优先):\n"
+    "  {\"dedecms\": \"5.7.8x\", \"encoding\": \"gbk\", \"root\": \"网站根目录\",\n"
+    "   \"style\": \"default\", \"disable\": [\"规则\", ...]}\n"
+    "知道网站根目录时 (设置了 root, 或模板在 templets 文件夹下) 还检查 {dede:include} 的文件是否存在。\n"
+    "模板中的 <!-- tavrin-disable-next-line 规则 --> 关闭下一行的该规则,\n"
+    "<!-- tavrin-disable 规则 --> 关闭从此处到文件末尾的该规则 (不写规则即全部规则)。\n"
     "  --tags 文件   输出 DedeCMS 在“文件”顶层登记的标签, 每个标签一行 JSON 对象:\n"
     "                name, start 和 end (文件中的字节位置), attrs (名字为小写, 含 tagname 项),\n"
     "                inner; DedeCMS 在未结束的标签处停止时, 最后是 {\"stopped_at\": 字节位置}\n";
@@ -38,7 +45,7 @@ const char* const kHelp =
 int runLintVerb(const CliArgs& args, CliContext& ctx) {
     Command command(ctx, "tavrin-cli lint", kHelp);
     std::optional<Encoding> encoding;
-    CheckOptions options;
+    CheckSettings given;  // the command line's settings, over those of .tavrin.json
     bool json = false;
     std::optional<std::string> tagsFile;
     std::vector<fs::path> paths;
@@ -62,7 +69,7 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
                 const auto version = parseDedeVersion(v);
                 if (!version)
                     return command.usage("未知的 DedeCMS 版本: " + v + " (5.7, 5.7sp2, 5.7.8x)", false);
-                options.version = *version;
+                given.dedecms = std::string(dedeVersionId(*version));
             } else if (!parseEncodingName(v, encoding)) {
                 return command.usage("未知的编码: " + v + " (auto, gbk, utf-8)", false);
             }
@@ -87,10 +94,30 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
     for (const auto& m : missing) ctx.err << "tavrin-cli lint: 没有这个文件或文件夹: " << m.string() << "\n";
     if (!missing.empty()) return kUsage;
 
+    given.encoding = encoding;
+    std::map<fs::path, CheckSettings> settingsFiles;
     Tally total;
     std::size_t unreadable = 0;
     for (const auto& file : files) {
-        const FileReport r = checkFile(file, encoding, options);
+        CheckSettings fromFile;
+        if (const fs::path found = findSettingsFile(file); !found.empty()) {
+            auto it = settingsFiles.find(found);
+            if (it == settingsFiles.end()) {
+                fs::path again;
+                std::string error;
+                if (!loadSettingsFor(file, fromFile, again, error)) {
+                    ctx.out.flush();
+                    ctx.err << "tavrin-cli lint: 设置文件有误: " << error << "\n";
+                    return kUsage;
+                }
+                it = settingsFiles.emplace(found, fromFile).first;
+            }
+            fromFile = it->second;
+        }
+        const CheckSettings settings = overlay(given, fromFile);
+        const SiteContext site = siteContextFor(file, settings);
+        const CheckOptions& options = site.check;
+        const FileReport r = checkFile(file, settings.encoding, site);
         if (!r.readable) {
             ctx.err << "tavrin-cli lint: 无法读取 " << file.string() << "\n";
             ++unreadable;

@@ -22,6 +22,8 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const web::Resolver& res
 // keygen|sign|reply|decode: the publishing side of the update format.
 int runReleaseVerb(const CliArgs& args, CliContext& ctx);
 int runLintVerb(const CliArgs& args, CliContext& ctx);
+// The language server for templates, on the process's standard input and output.
+int runLspVerb(const CliArgs& args, CliContext& ctx);
 // get|set|keys: the settings of both INI files, checked as the settings window checks them.
 int runConfigVerb(const CliArgs& args, CliContext& ctx);
 

@@ -84,7 +84,10 @@ public:
     std::vector<Finding> run() {
         checkLevel(0, m_text.size(), kDedeSyntax, 0);
         const LineIndex lines(m_text, m_enc);
-        for (auto& f : m_found) f.place = lines.place(f.offset);
+        for (auto& f : m_found) {
+            f.place = lines.place(f.offset);
+            if (f.relatedOffset != npos) f.relatedPlace = lines.place(f.relatedOffset);
+        }
         std::stable_sort(m_found.begin(), m_found.end(),
                          [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
         return std::move(m_found);
@@ -93,6 +96,10 @@ public:
 private:
     void add(const char* rule, Severity sev, std::size_t offset, std::string message) {
         m_found.push_back({rule, sev, offset, {}, std::move(message)});
+    }
+    void relate(std::size_t offset, std::string message) {
+        m_found.back().relatedOffset = offset;
+        m_found.back().relatedMessage = std::move(message);
     }
     std::string u8(std::string_view bytes) const { return toUtf8(bytes, m_enc); }
 
@@ -158,17 +165,20 @@ private:
             add("ended-by-later-tag", Severity::Warning, at,
                 shown() + " 没有对应的 " + u8(closeTag(syn, t.searchName)) + "：它在后面另一个标签的 /" +
                     syn.close + " 处才结束，中间的文字都成了它的内容");
+            relate(base + t.endMark, "它在这里结束");
         }
         if (t.endedBy == TagEnd::CloseTag && opensSameName(innerText(text, t), syn, t.searchName)) {
             add("ended-by-later-tag", Severity::Warning, at,
                 shown() + " 里面又有同名标签：它在第一个 " + u8(closeTag(syn, t.searchName)) +
                     " 处结束，那是里面那个标签的结束标签（是不是少了它自己的结束标签？）");
+            relate(base + t.endMark, "它在这里结束");
         }
         if (t.endedBy == TagEnd::CloseTag && t.selfCloseMark != npos && t.selfCloseMark < t.endMark &&
             t.areaCutByClose && t.attrEnd == t.selfCloseMark + 1) {
             add("self-close-ignored", Severity::Warning, at,
                 shown() + " 写成了自闭合，但后面没有别的标签，于是后面的 " + u8(closeTag(syn, t.searchName)) +
                     " 结束了它：中间的文字成了它的内容，/ 并入了最后一个属性值");
+            relate(base + t.endMark, "结束它的标签");
         }
 
         for (const auto& a : t.attrs) {

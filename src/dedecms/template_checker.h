@@ -20,6 +20,10 @@ struct Finding {
     std::size_t offset = 0;  // byte offset into the checked bytes
     Place place;             // line and column in characters, 1-based
     std::string message;     // UTF-8
+    // A second place that matters (where an unclosed tag really ends); npos when there is none.
+    std::size_t relatedOffset = std::string_view::npos;
+    Place relatedPlace;
+    std::string relatedMessage;
 };
 
 struct CheckOptions {

@@ -47,6 +47,12 @@ bool readBytes(const fs::path& file, std::string& out) {
 }
 
 FileReport checkFile(const fs::path& file, std::optional<Encoding> forced, const CheckOptions& options) {
+    SiteContext site;
+    site.check = options;
+    return checkFile(file, forced, site);
+}
+
+FileReport checkFile(const fs::path& file, std::optional<Encoding> forced, const SiteContext& site) {
     FileReport r;
     r.file = file;
     std::string bytes;
@@ -55,7 +61,7 @@ FileReport checkFile(const fs::path& file, std::optional<Encoding> forced, const
         return r;
     }
     r.encoding = forced ? *forced : detectEncoding(bytes);
-    r.findings = checkTemplate(bytes, r.encoding, options);
+    r.findings = checkInSite(bytes, r.encoding, site);
     return r;
 }
 

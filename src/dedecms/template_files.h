@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dedecms/site_check.h"
 #include "dedecms/template_checker.h"
 
 namespace tavrin::dedecms {
@@ -30,5 +31,8 @@ struct FileReport {
 // `forced` empty: detect the encoding.
 FileReport checkFile(const std::filesystem::path& file, std::optional<Encoding> forced,
                      const CheckOptions& options = {});
+// The same inside its site (checkInSite).
+FileReport checkFile(const std::filesystem::path& file, std::optional<Encoding> forced,
+                     const SiteContext& site);
 
 }  // namespace tavrin::dedecms

@@ -1,0 +1,55 @@
+// tavrin-cli lsp: the language server for DedeCMS templates, over standard input and output.
+
+#include <unistd.h>
+
+#include <csignal>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/command.h"
+#include "cli/verbs.h"
+#include "lsp/stdio_server.h"
+
+namespace tavrin::cli {
+
+namespace {
+
+const char* const kHelp =
+    "用法: tavrin-cli lsp [--encoding auto|gbk|utf-8] [--dedecms 5.7|5.7sp2|5.7.8x]\n"
+    "DedeCMS 模板的语言服务器 (Language Server Protocol), 经标准输入和输出与编辑器通信。\n"
+    "编辑器启动它即可; 提供诊断 (与 lint 相同的检查)、补全、悬停说明、跳到 {dede:include} 的文件、\n"
+    "文档大纲、折叠和快速修复。\n"
+    "设置的优先顺序: 命令行选项, 模板树中的 .tavrin.json, 编辑器发来的设置, 默认值。\n"
+    "  --encoding E  网站的编码 (默认 auto: 按磁盘上的文件判断, 新文件按 UTF-8)\n"
+    "  --dedecms V   网站的 DedeCMS 版本 (默认 5.7.8x)\n";
+
+}  // namespace
+
+int runLspVerb(const CliArgs& args, CliContext& ctx) {
+    Command command(ctx, "tavrin-cli lsp", kHelp);
+    lsp::ServerOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") return command.help();
+        if (a == "--stdio") continue;  // what some clients add; standard input and output are the only way
+        if (a == "--encoding" || a == "--dedecms") {
+            if (i + 1 >= args.size()) return command.usage(a + " 需要一个值");
+            const std::string& v = args[++i];
+            dedecms::CheckSettings s;
+            std::string error;
+            const std::string key = a.substr(2);
+            if (!dedecms::parseCheckSettings(nlohmann::json{{key, v}}.dump(), {}, s, error))
+                return command.usage(error, false);
+            options.commandLine = dedecms::overlay(s, options.commandLine);
+            continue;
+        }
+        return command.usage("未知选项: " + a);
+    }
+    ctx.out.flush();
+    // A client that goes away mid-answer ends the server through a failed write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    lsp::Server server(options);
+    return lsp::runStdioServer(server, STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace tavrin::cli

@@ -3,7 +3,8 @@
 # template of a DedeCMS tree and a 1 MB template made of it. DedeCMS is not part of this project: give the
 # folder of a DedeCMS tree (include/dedetag.class.php and templets/); nothing of it is copied or kept.
 # usage: bench/lsp/compare.sh DEDECMS_DIR [PATH/TO/tavrin-cli]
-# Needs php-cli and python3.
+# Needs php-cli and python3. RUNS (1000) sets the edits and the PHP runs on the largest template;
+# PHP_RUNS_1MB (3) the PHP runs on the 1 MB one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 DEDECMS_DIR [PATH/TO/tavrin-cli]" >&2; exit 2; }
@@ -31,9 +32,10 @@ PY
 echo "largest default template: $(basename "$largest"), $(stat -c %s "$largest") bytes; 1 MB template: $(stat -c %s "$work/1mb.htm") bytes"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-for t in largest 1mb; do
-  php "$here/php_parse_time.php" "$dedetag" "$work/$t.htm" "$runs" > "$work/php-$t.json"
-done
+# DedeCMS's parser slows down more than linearly with the length (about 4.5 s for 1 MB): a few runs there.
+php "$here/php_parse_time.php" "$dedetag" "$work/largest.htm" "$runs" > "$work/php-largest.json"
+php "$here/php_parse_time.php" "$dedetag" "$work/1mb.htm" "${PHP_RUNS_1MB:-3}" > "$work/php-1mb.json"
+
 python3 "$here/edit_bench.py" "$cli" --edits "$runs" --open-many "$dede/templets" \
   largest="$work/largest.htm" 1mb="$work/1mb.htm" > "$work/lsp.jsonl"
 
@@ -54,10 +56,11 @@ for r in rows:
 for r in rows:
     if r["measure"] != "edit":
         continue
-    php = st(json.load(open(f'{work}/php-{r["template"]}.json')))
+    php_times = json.load(open(f'{work}/php-{r["template"]}.json'))
+    php = st(php_times)
     s, c = r["server_parse_and_check_us"], r["client_edit_to_diagnostics_us"]
     print(f'{r["template"]} ({r["bytes"]} bytes), {s["n"]} edits:')
-    print(f'  DedeCMS parser (php, inside PHP): min {php[0]:.1f} us, median {php[1]:.1f} us, p99 {php[2]:.1f} us')
+    print(f'  DedeCMS parser (php, inside PHP, {len(php_times)} runs): min {php[0]:.1f} us, median {php[1]:.1f} us, p99 {php[2]:.1f} us')
     print(f'  tavrin parse and check (inside the server): min {s["min"]:.1f} us, median {s["median"]:.1f} us, p99 {s["p99"]:.1f} us')
     print(f'  median ratio php / tavrin: {php[1] / s["median"]:.1f}x')
     print(f'  edit to diagnostics as the client sees it: min {c["min"]:.1f} us, median {c["median"]:.1f} us, p99 {c["p99"]:.1f} us')

@@ -33,10 +33,15 @@ struct Silence {
 
 std::vector<Silence> silences(std::string_view bytes, Encoding enc) {
     std::vector<Silence> out;
-    constexpr std::string_view kOpen = "<!--";
+    constexpr std::string_view kOpen = "<!--", kWord = "tavrin-disable";
     std::optional<LineIndex> lines;
-    for (std::size_t p = bytes.find(kOpen); p != npos; p = bytes.find(kOpen, p + kOpen.size())) {
-        const std::size_t close = bytes.find("-->", p + kOpen.size());
+    // Only comments that hold the directive matter: look for the word, then for the comment around it.
+    for (std::size_t w = bytes.find(kWord); w != npos; w = bytes.find(kWord, w + kWord.size())) {
+        std::size_t p = w;
+        while (p > 0 && (bytes[p - 1] == ' ' || bytes[p - 1] == '\t')) --p;
+        if (p < kOpen.size() || bytes.substr(p - kOpen.size(), kOpen.size()) != kOpen) continue;
+        p -= kOpen.size();
+        const std::size_t close = bytes.find("-->", w);
         if (close == npos) break;
         std::string_view body = bytes.substr(p + kOpen.size(), close - p - kOpen.size());
         while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);

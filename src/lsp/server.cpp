@@ -192,7 +192,9 @@ std::string enclosingTag(std::string_view text, std::size_t offset, bool loopsOn
     constexpr std::size_t kScan = 256 * 1024;
     const std::size_t from = offset > kScan ? offset - kScan : 0;
     const std::string_view before = text.substr(0, offset);
-    for (std::size_t p = before.rfind("{dede:"); p != npos && p >= from;
+    // Each candidate costs a search up to the cursor: a bounded number of them keeps a long page quick.
+    int candidates = 0;
+    for (std::size_t p = before.rfind("{dede:"); p != npos && p >= from && candidates < 64;
          p = p ? before.rfind("{dede:", p - 1) : npos) {
         std::size_t e = p + 6;
         while (e < before.size() && !isSpace(before[e]) && before[e] != '/' && before[e] != '}' &&
@@ -202,6 +204,7 @@ std::string enclosingTag(std::string_view text, std::size_t offset, bool loopsOn
         const TagInfo* info = tagInfo(name);
         const bool block = info && (info->fieldLoop || info->ownTemplate);
         if (loopsOnly ? !(info && info->fieldLoop) : !block) continue;
+        ++candidates;
         if (before.find("{/dede:" + name + "}", p) != npos) continue;
         return name;
     }

@@ -30,8 +30,7 @@ constexpr AttrDoc kShared[] = {
     {"cacheid", "", "缓存的编号，同一编号的结果共用缓存"},
     {"subday", "0", "只取最近几天内发布的文档，0 不限"},
     {"keyword", "", "只取标题或关键词含这些词的文档，多个用逗号分开"},
-    {"flag", "", "只取带这些属性的文档（h 头条、c 推荐、f 幻灯、a 特荐、s 滚动、b 加粗、p 图片、j 跳转）",
-     ""},
+    {"flag", "", "只取带这些属性的文档（h 头条、c 推荐、f 幻灯、a 特荐、s 滚动、b 加粗、p 图片、j 跳转）"},
     {"noflag", "", "排除带这些属性的文档，写法同 flag"},
     {"limit", "", "起始位置和条数，如 2,5 从第 3 条起取 5 条"},
     {"name", "", "名称（标签.名称 的简写就是这个属性）"},
@@ -45,13 +44,11 @@ constexpr AttrDoc kArclist[] = {
     {"notypeid", "0", "排除的栏目 ID，多个用逗号分开"},
     {"orderby", "default",
      "排序：sortrank/pubdate 发布时间、hot/click 点击、id、near 相邻、lastpost 最后评论、"
-     "scores 得分、goodpost 顶、badpost 踩、rand 随机",
-     ""},
+     "scores 得分、goodpost 顶、badpost 踩、rand 随机"},
     {"orderway", "desc", "排序方向：desc 或 asc"},
     {"sort", "", "同 orderby（两者都写时以它为准）"},
     {"type", "all", "写 image 只取有缩略图的文档，commend 只取推荐文档"},
-    {"flag", "", "只取带这些属性的文档（h 头条、c 推荐、f 幻灯、a 特荐、s 滚动、b 加粗、p 图片、j 跳转）",
-     ""},
+    {"flag", "", "只取带这些属性的文档（h 头条、c 推荐、f 幻灯、a 特荐、s 滚动、b 加粗、p 图片、j 跳转）"},
     {"att", "", "同 flag（旧写法）"},
     {"channelid", "0", "内容模型 ID，只取这个模型的文档"},
     {"idlist", "", "只取这些文档 ID，逗号分开"},
@@ -124,8 +121,7 @@ constexpr AttrDoc kGlobal[] = {{"name", "", "系统变量名，如 cfg_webname"}
 constexpr AttrDoc kPagelist[] = {
     {"listitem", "index,pre,pageno,next,end,option",
      "显示哪些部分：index 首页、pre 上一页、pageno 页码、next "
-     "下一页、end 末页、option 下拉跳转、info 共几页几条",
-     ""},
+     "下一页、end 末页、option 下拉跳转、info 共几页几条"},
     {"listsize", "3", "页码前后各显示几个"},
 };
 
@@ -135,8 +131,7 @@ constexpr AttrDoc kList[] = {
     {"infolen", "", "简介最多显示的字节数"},
     {"orderby", "sortrank",
      "排序：sortrank/pubdate 发布时间、senddate 录入时间、click 点击、id、lastpost、"
-     "postnum、rand",
-     ""},
+     "postnum、rand"},
     {"orderway", "desc", "排序方向：desc 或 asc"},
     {"listtype", "all", "image 只取有缩略图的文档，commend 只取推荐文档"},
     {"col", "1", "分几列显示"},

@@ -318,6 +318,12 @@ TEST(LspServer, CompletionHoverAndDefinition) {
     // The catalogue's entries come as snippets under their Chinese labels.
     EXPECT_TRUE(has(labels(c.at("textDocument/completion", uri, 2, 28)["result"]), "网站名称"));
 
+    // An older build chosen in the editor's settings: what it lacks is not offered.
+    EXPECT_TRUE(has(names, "notypeid"));
+    c.notify("workspace/didChangeConfiguration", {{"settings", {{"dedecms", "5.7"}}}});
+    EXPECT_FALSE(has(labels(c.at("textDocument/completion", uri, 1, 22)["result"]), "notypeid"));
+    c.notify("workspace/didChangeConfiguration", {{"settings", json::object()}});
+
     const json h = c.at("textDocument/hover", uri, 1, 9)["result"];
     const std::string hv = h["contents"]["value"];
     EXPECT_NE(hv.find("文档列表"), std::string::npos) << hv;
@@ -352,22 +358,27 @@ TEST(LspServer, SiteRulesSettingsAndDisableComments) {
     const std::string uri = pathToUri(file);
     c.open(uri, text);
     json d = c.diagnostics(uri);
-    ASSERT_EQ(d.size(), 2u) << d.dump();
+    ASSERT_EQ(d.size(), 3u) << d.dump();
     EXPECT_EQ(d[0]["code"], "missing-include");
     EXPECT_EQ(d[1]["code"], "unknown-attr");
     EXPECT_EQ(d[1]["range"]["start"]["line"], 3);
+    EXPECT_EQ(d[2]["code"], "unknown-function");
 
     // Editor settings switch rules off; the settings file and the command line come first.
     c.notify("workspace/didChangeConfiguration",
              {{"settings", {{"tavrin", {{"disable", {"missing-include"}}}}}}});
     d = c.diagnostics(uri);
-    ASSERT_EQ(d.size(), 1u) << d.dump();
+    ASSERT_EQ(d.size(), 2u) << d.dump();
 
+    // One fix per finding: the near attribute name, and Html2Text for ClearHtml.
     const json actions = c.request("textDocument/codeAction", {{"textDocument", {{"uri", uri}}},
                                                                {"range", d[0]["range"]},
                                                                {"context", {{"diagnostics", d}}}})["result"];
-    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_EQ(actions.size(), 2u) << actions.dump();
     EXPECT_EQ(actions[0]["edit"]["changes"][uri][0]["newText"], "titlelen");
+    EXPECT_EQ(actions[1]["edit"]["changes"][uri][0]["newText"], "Html2Text");
+    EXPECT_EQ(actions[1]["edit"]["changes"][uri][0]["range"]["start"],
+              (json{{"line", 3}, {"character", 38}}));
 
     c.notify("workspace/didChangeConfiguration", {{"settings", {{"tavrin", {{"bogus", 1}}}}}});
     EXPECT_EQ(c.inbox().back()["method"], "window/showMessage");

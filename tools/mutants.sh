@@ -80,14 +80,17 @@ for p in "${patches[@]}"; do
     program=$(find "$build" -type f -name "${words[0]}" -perm -u+x | head -n1)
     out="$log/$name.${words[0]}.out"
     # A mutant that loops may also eat memory: the test gets a few gigabytes of address space at most.
-    (ulimit -v "$memory" && exec timeout "$limit" "$program" "${words[@]:1}") >"$out" 2>&1
+    (ulimit -v "$memory" && exec timeout "$limit" "$program" "${words[@]:1}") >"$out" 2>&1 </dev/null
     rc=$?
+    # The test that was running when the program stopped, for a loop or a crash.
+    last=$(sed -n 's/^\[ RUN      \] //p' "$out" | tail -n1)
     if ((rc == 124)); then
-      caught+=" ${words[0]}: ran past ${limit} s;"
+      caught+=" ${last:-${words[0]}} (ran past ${limit} s);"
     elif ((rc != 0)); then
-      grep -q 'bad_alloc' "$out" && caught+=" ${words[0]}: ran out of memory;" && continue
       failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | grep '\.' | sort -u | tr '\n' ' ')
-      caught+=" ${failed:-${words[0]} exited with $rc};"
+      why="exit status $rc"
+      grep -q 'bad_alloc' "$out" && why="ran out of memory"
+      caught+=" ${failed:-${last:-${words[0]}} ($why)};"
     fi
   done
   restore

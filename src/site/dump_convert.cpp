@@ -824,6 +824,16 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                 const bool whole = !byteWise() && m_connection == Connection::Site;
                 const bool big5 = m_options.site == SiteEncoding::Big5;
                 while (end < n) {
+                    if (!whole) {
+                        // Bytes stand for themselves: straight to the next quote or backslash.
+                        const void* q = std::memchr(piece.data() + end, m_quote, n - end);
+                        const std::size_t quoteAt =
+                            q ? static_cast<std::size_t>(static_cast<const char*>(q) - piece.data()) : n;
+                        const void* e = std::memchr(piece.data() + end, '\\', quoteAt - end);
+                        end = e ? static_cast<std::size_t>(static_cast<const char*>(e) - piece.data())
+                                : quoteAt;
+                        if (end >= n) break;
+                    }
                     const auto b = static_cast<unsigned char>(piece[end]);
                     if (b != '\\' && b != static_cast<unsigned char>(m_quote) && (b < 0x80 || !whole)) {
                         ++end;

@@ -19,6 +19,8 @@
 #include "shell/qt/packs.h"
 #include "shell/qt/ticker.h"
 #include "shell/settings_window.h"
+#include "site/qt/site_convert_window.h"
+#include "text/codec.h"
 #include "ui/recording_platform.h"
 #include "update/install.h"
 #include "update/qt/updater_window.h"
@@ -113,6 +115,46 @@ int main(int argc, char** argv) {
         window.screen()->grabWindow(0, 0, 0, 845, 561).save(outDir + QStringLiteral("/tools%1.png").arg(tab));
     }
     window.form().setCurrentIndex("vipjj", 0);
+
+    // The whole-site move to UTF-8 on a small GBK site: its plan, then its report.
+    {
+        QTemporaryDir siteDir;
+        const std::filesystem::path root = siteDir.path().toStdString();
+        const auto write = [&](const std::filesystem::path& rel, const std::string& utf8, bool gbk = true) {
+            std::filesystem::create_directories((root / "site" / rel).parent_path());
+            QFile f(QString::fromStdString((root / "site" / rel).string()));
+            f.open(QIODevice::WriteOnly);
+            const std::string bytes = gbk ? tavrin::text::utf8ToGb18030(utf8).value_or(utf8) : utf8;
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        };
+        write("templets/default/index.htm",
+              "<meta charset=\"gb2312\">\n<title>運誠网站</title>\n{dede:arclist "
+              "row=10}[field:title/]{/dede:arclist}\n");
+        write("include/common.inc.php", "<?php\n$cfg_soft_lang = 'gb2312';\n$cfg_version = 'V57_GBK_SP2';\n");
+        write("data/common.inc.php", "<?php\n$cfg_db_language = 'gbk';\n");
+        write("data/config.cache.inc.php", "<?php\n$cfg_webname = '我的网站';\n");
+        write("plus/bad.htm", std::string("\x81\x20"), false);
+        tavrin::site::SiteConvertWindow siteWindow(platform, &window);
+        siteWindow.setSiteFolder(root / "site");
+        siteWindow.setOutputFolder(root / "site-utf8");
+        siteWindow.show();
+        siteWindow.move(0, 0);
+        QEventLoop planLoop;
+        QObject::connect(&siteWindow, &tavrin::site::SiteConvertWindow::planShown, &planLoop,
+                         &QEventLoop::quit);
+        siteWindow.makePlan();
+        planLoop.exec();
+        settle(100);
+        siteWindow.grab().save(outDir + QStringLiteral("/site_plan.png"));
+        QEventLoop runLoop;
+        QObject::connect(&siteWindow, &tavrin::site::SiteConvertWindow::runFinished, &runLoop,
+                         &QEventLoop::quit);
+        siteWindow.start();
+        runLoop.exec();
+        settle(100);
+        siteWindow.grab().save(outDir + QStringLiteral("/site_done.png"));
+        siteWindow.close();
+    }
 
     // The ticker showing a red announcement, then a dropped skin on two pages.
     window.ticker().show({"新版本 1.1 已发布，点击查看更新内容", "https://www.tavrin.app/news", 255});

@@ -36,6 +36,7 @@
 #include "shell/qt/packs.h"
 #include "shell/qt/ticker.h"
 #include "shell/settings_window.h"
+#include "site/qt/site_convert_window.h"
 #include "tags/catalogue.h"
 #include "tags/qt/tag_page_widgets.h"
 #include "tags/tag_pages.h"
@@ -297,6 +298,7 @@ void MainWindow::buildToolTabControls(int tab) {
         case ui::ToolPage::Password:
         case ui::ToolPage::Rewriter:
             texttools::setUpTextToolPage(ctx, static_cast<ui::ToolPage>(tab));
+            if (static_cast<ui::ToolPage>(tab) == ui::ToolPage::Transcode) site::setUpSiteConversion(ctx);
             break;
         case ui::ToolPage::Renamer:
             renamer::setUpRenamerPage(ctx);

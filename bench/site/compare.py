@@ -5,6 +5,7 @@
         vs  iconv -f GBK -t UTF-8 of the same file, then sync
   site: tavrin-cli site convert on a generated GBK site of FILES files (default 10000)
         vs  iconv -f GBK -t UTF-8 of the text files' bytes in one stream, then sync
+        vs  iconv -f GBK -t UTF-8 once per text file into a folder, then sync
 tavrin-cli reads everything twice before writing (the plan), converts, syncs and checks the result (verify);
 iconv converts blindly and checks nothing. Each is run RUNS times (default 3), alternating; the times
 (min/median/max), the ratio tavrin/iconv of the medians and each tool's largest peak RSS (GNU time) are printed.
@@ -35,18 +36,23 @@ def summary(name, runs):
             f"  peak RSS {max(r for _, r in runs) / 1024:7.1f} MB")
 
 
-def compare(title, ours, reference, cwd, runs, clean, size_bytes):
-    mine, theirs = [], []
+def compare(title, ours, references, cwd, runs, clean, size_bytes):
+    """references: (name, command) pairs, each run once per round after tavrin-cli."""
+    mine, theirs = [], {name: [] for name, _ in references}
     for _ in range(runs):
         clean()
         mine.append(timed(ours, cwd))
-        theirs.append(timed(reference, cwd))
+        for name, command in references:
+            theirs[name].append(timed(command, cwd))
     clean()
-    m, r = statistics.median(t for t, _ in mine), statistics.median(t for t, _ in theirs)
+    m = statistics.median(t for t, _ in mine)
     print(f"== {title} ({size_bytes / 1048576:.0f} MB)")
     print(summary("tavrin-cli site convert", mine) + f"  {size_bytes / 1048576 / m:6.1f} MB/s")
-    print(summary("iconv + sync", theirs) + f"  {size_bytes / 1048576 / r:6.1f} MB/s")
-    print(f"ratio tavrin/iconv (median): {m / r:.2f}; best of each: {min(t for t, _ in mine) / min(t for t, _ in theirs):.2f}")
+    for name, runs_of in theirs.items():
+        r = statistics.median(t for t, _ in runs_of)
+        print(summary(name, runs_of) + f"  {size_bytes / 1048576 / r:6.1f} MB/s")
+        print(f"  ratio tavrin/{name} (median): {m / r:.2f}; best of each: "
+              f"{min(t for t, _ in mine) / min(t for t, _ in runs_of):.2f}")
 
 
 def main():
@@ -80,10 +86,13 @@ def main():
                 shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
     compare("dump", f"'{cli}' site convert gbk2utf8 empty out --dump {dump}",
-            f"iconv -f GBK -t UTF-8 {dump} > iconv.sql && sync iconv.sql", work, runs, clean,
+            [("iconv + sync", f"iconv -f GBK -t UTF-8 {dump} > iconv.sql && sync iconv.sql")], work, runs, clean,
             os.path.getsize(os.path.join(work, dump)))
     compare("site", f"'{cli}' site convert gbk2utf8 {site} out",
-            f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt", work, runs, clean,
+            [("iconv one stream + sync", f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt"),
+             ("iconv per file + sync", "mkdir iconv.d && n=0 && while read -r f; do n=$((n+1)); "
+              f"iconv -f GBK -t UTF-8 \"$f\" > iconv.d/$n || exit 1; done < {texts} && sync")],
+            work, runs, clean,
             site_bytes)
 
 

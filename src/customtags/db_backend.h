@@ -72,6 +72,7 @@ struct ServerAddress {
     bool requireTls = false;  // refuse a plain connection and verify the server's certificate
     std::string tlsCa;        // certificate authority file for the check; empty: the system's
     int connectTimeoutSeconds = 15;
+    int ioTimeoutSeconds = 60;  // a server that stops answering in the middle of a statement
     bool readOnly = false;
 };
 

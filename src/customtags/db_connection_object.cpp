@@ -96,6 +96,15 @@ bool ConnectionObject::openServer(const ConnectionString& cs) {
     if (a.host.empty() && a.socket.empty()) return fail("连接字符串中没有数据库服务器（SERVER）");
     if (a.database.empty()) return fail("连接字符串中没有数据库名（DATABASE）");
     a.connectTimeoutSeconds = m_timeoutSeconds;
+    // The time-outs of reading and writing, in seconds, as the ODBC driver names them.
+    for (const char* key : {"readtimeout", "writetimeout"}) {
+        const std::string seconds = value(key);
+        if (seconds.empty()) continue;
+        char* end = nullptr;
+        const long n = std::strtol(seconds.c_str(), &end, 10);
+        if (*end != '\0' || n < 1 || n > 3600) return fail("超时秒数不对：" + seconds);
+        a.ioTimeoutSeconds = static_cast<int>(n);
+    }
     a.readOnly = m_mode == kModeRead;
     m_db = openMariaDbBackend(a, m_error);
     if (!m_db) return false;

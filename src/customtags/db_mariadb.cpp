@@ -4,6 +4,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,17 @@ const MariaDbCalls* mariaDbCalls(std::string* why) {
 }
 
 constexpr const char* kLost = "与数据库服务器的连接已断开，下一次操作时会重新连接。原因：";
+
+// The client library tells a time-out only in its English text: by the system's code (ETIMEDOUT) or in
+// words.
+bool timedOut(const std::string& text) {
+    return text.find("system error: 110") != std::string::npos || text.find("timeout") != std::string::npos ||
+           text.find("timed out") != std::string::npos || text.find("Timeout") != std::string::npos;
+}
+
+std::string timeoutText(int seconds) {
+    return "数据库服务器在 " + std::to_string(seconds) + " 秒内没有回答（超时）；";
+}
 
 bool connectionLost(unsigned code) {
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED ||
@@ -222,7 +234,7 @@ public:
             return false;
         }
         const unsigned connectTimeout = static_cast<unsigned>(std::max(m_address.connectTimeoutSeconds, 1));
-        const unsigned ioTimeout = 60;
+        const unsigned ioTimeout = static_cast<unsigned>(std::max(m_address.ioTimeoutSeconds, 1));
         m_db.options(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
         m_db.options(m_mysql, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
         m_db.options(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
@@ -246,7 +258,11 @@ public:
                                                 m_address.password.c_str(), nullOrText(m_address.database),
                                                 m_address.port, nullptr, CLIENT_FOUND_ROWS) != nullptr;
         if (!ok) {
-            error = std::string("无法连接数据库服务器：") + m_db.error(m_mysql);
+            const std::string why = m_db.error(m_mysql);
+            error =
+                "无法连接数据库服务器：" +
+                (timedOut(why) ? timeoutText(std::max(m_address.connectTimeoutSeconds, 1)) : std::string()) +
+                why;
             disconnect();
             return false;
         }
@@ -283,6 +299,7 @@ public:
             return false;
         }
         Stmt s{m_db};
+        m_sent = std::chrono::steady_clock::now();
         s.stmt = m_db.stmt_init(m_mysql);
         if (!s.stmt) return failConnection(error);
         if (m_db.stmt_prepare(s.stmt, sql.data(), sql.size()) != 0) {
@@ -408,7 +425,12 @@ private:
     bool failWith(unsigned code, const char* text, std::string& error) {
         if (connectionLost(code)) {
             m_lost = true;
-            error = std::string(kLost) + text;
+            // A read that timed out reads "lost connection" as well; only the time it took tells them apart.
+            const int limit = std::max(m_address.ioTimeoutSeconds, 1);
+            const bool waitedOut = std::chrono::steady_clock::now() - m_sent >=
+                                   std::chrono::seconds(limit) - std::chrono::milliseconds(200);
+            error = std::string(kLost) + (timedOut(text) || waitedOut ? timeoutText(limit) : std::string()) +
+                    text;
         } else {
             error = text;
         }
@@ -439,6 +461,7 @@ private:
 
     // Statements the server cannot prepare, run as text; they carry no values.
     bool runText(const std::string& sql, StatementResult& out, std::string& error) {
+        m_sent = std::chrono::steady_clock::now();
         if (m_db.real_query(m_mysql, sql.data(), sql.size()) != 0) return failConnection(error);
         MYSQL_RES* res = m_db.store_result(m_mysql);
         if (!res) {
@@ -503,6 +526,7 @@ private:
     ServerAddress m_address;
     MYSQL* m_mysql = nullptr;
     bool m_lost = false;
+    std::chrono::steady_clock::time_point m_sent;  // when the statement now running went to the server
 };
 
 }  // namespace

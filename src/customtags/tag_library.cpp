@@ -122,6 +122,12 @@ TagLibrarySettings loadTagLibrarySettings(const fs::path& programFolder) {
     s.user = value("用户", "");
     s.prefix = value("表前缀", "tavrin_");
     s.requireTls = value("要求加密", "是") != "否";
+    const auto seconds = [&](const char* key, int fallback) {
+        const int n = std::atoi(value(key, "").c_str());
+        return n >= 1 && n <= 600 ? n : fallback;
+    };
+    s.connectTimeoutSeconds = seconds("连接超时", s.connectTimeoutSeconds);
+    s.ioTimeoutSeconds = seconds("读写超时", s.ioTimeoutSeconds);
     return s;
 }
 
@@ -203,6 +209,8 @@ std::string serverConnectionString(const TagLibrarySettings& s, const std::strin
                        ";DATABASE=" + detail::connectionValue(s.database) + ";PORT=" + std::to_string(s.port);
     if (!s.socket.empty()) text += ";SOCKET=" + detail::connectionValue(s.socket);
     if (s.requireTls) text += ";SSLMODE=REQUIRED";
+    text += ";READTIMEOUT=" + std::to_string(s.ioTimeoutSeconds) +
+            ";WRITETIMEOUT=" + std::to_string(s.ioTimeoutSeconds);
     return text;
 }
 
@@ -211,6 +219,7 @@ std::string openTagLibrary(DbConnection& connection, const fs::path& programFold
     if (connection.isOpen()) return {};
     const TagLibrarySettings s = loadTagLibrarySettings(programFolder);
     if (!s.onServer) return prepareTagDatabase(connection, tagDatabasePath(programFolder), entry);
+    connection.setConnectionTimeout(s.connectTimeoutSeconds * 1000);
     if (!connection.open(serverConnectionString(s, loadTagLibraryPassword(programFolder, s))))
         return kMsgServerFailure + connection.lastErrorText();
     std::string error;

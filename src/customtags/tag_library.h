@@ -21,6 +21,9 @@ struct TagLibrarySettings {
     std::string user;
     std::string prefix = "tavrin_";
     bool requireTls = true;
+    // A server that does not answer is given up after these many seconds, so the window never hangs.
+    int connectTimeoutSeconds = 5;
+    int ioTimeoutSeconds = 10;
 };
 
 TagLibrarySettings loadTagLibrarySettings(const std::filesystem::path& programFolder);

@@ -223,6 +223,7 @@ std::unique_ptr<MariaDbServer> MariaDbServer::start(const MariaDbServerOptions& 
             run.push_back("--skip-networking");
         }
         if (root) run.push_back("--user=root");
+        server->m_run = run;
         server->m_pid = spawn(run, server->m_folder / "server.out", tmp);
         if (server->m_pid < 0) return say("cannot start " + daemon);
 
@@ -253,6 +254,27 @@ void MariaDbServer::stop() {
     ::kill(m_pid, SIGTERM);
     if (waitUntil(m_pid, Clock::now() + std::chrono::seconds(60)) < 0) killAndReap(m_pid);
     m_pid = -1;
+}
+
+void MariaDbServer::kill() {
+    if (m_pid <= 0) return;
+    killAndReap(m_pid);
+    m_pid = -1;
+}
+
+bool MariaDbServer::restart(std::string* error, std::chrono::seconds timeout) {
+    stop();
+    m_pid = spawn(m_run, m_folder / "server.out", m_folder / "tmp");
+    const auto deadline = Clock::now() + timeout;
+    while (m_pid > 0) {
+        std::string ignored;
+        if (connect({}, &ignored)) return true;
+        if (waitUntil(m_pid, Clock::now()) >= 0) m_pid = -1;
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (error) *error = "MariaDB did not start again:\n" + logTail();
+    return false;
 }
 
 std::unique_ptr<MariaDbConnection> MariaDbServer::connect(const std::string& database, std::string* error,

@@ -67,6 +67,11 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
     const std::filesystem::path& socketPath() const { return m_socket; }
     int tcpPort() const { return m_port; }  // 0 without TCP
+    pid_t pid() const { return m_pid; }
+    // Ends the server at once (SIGKILL), as a crash or a power cut would.
+    void kill();
+    // Starts the server again on the same data, socket and port; false and a reason when it does not come up.
+    bool restart(std::string* error, std::chrono::seconds timeout = std::chrono::seconds(120));
     static constexpr const char* user() { return "root"; }
 
     // A connection over the socket, or over TCP to 127.0.0.1 when viaTcp (needs options.tcp).
@@ -85,6 +90,7 @@ private:
     std::filesystem::path m_socket;
     int m_port = 0;
     pid_t m_pid = -1;
+    std::vector<std::string> m_run;  // the server's command line
 };
 
 }  // namespace tavrin::testsupport

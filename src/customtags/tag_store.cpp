@@ -187,7 +187,7 @@ std::vector<TagItem> readTagList(DbConnection& connection, const std::function<v
                                  std::string* error) {
     std::vector<TagItem> items;
     DbRecordset rs;
-    if (!rs.open("select * from " + tagTable(connection) + " order by ID Asc", connection, true)) {
+    if (!rs.open("select id, 标签名字 from " + tagTable(connection) + " order by ID Asc", connection, true)) {
         if (error) *error = tagDatabaseFailure(connection, rs.lastErrorText());
         return items;
     }
@@ -202,11 +202,12 @@ std::vector<TagItem> readTagList(DbConnection& connection, const std::function<v
     return items;
 }
 
-std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id) {
+std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id, bool* exists) {
     if (!isTagId(id)) return std::nullopt;
     DbRecordset rs;
     if (!rs.open("SELECT * FROM " + tagTable(connection) + " WHERE id = ?", {std::stoll(id)}, connection))
         return std::nullopt;
+    if (exists) *exists = rs.recordCount() > 0;
     std::string content = rs.getTextByName("标签内容");
     rs.close();
     return content;
@@ -251,7 +252,8 @@ TagOutcome addTag(DbConnection& connection, const std::string& name, const std::
     return out;
 }
 
-TagOutcome changeTag(DbConnection& connection, const std::string& id, const std::string& content) {
+TagOutcome changeTag(DbConnection& connection, const std::string& id, const std::string& content,
+                     const std::string* recalled) {
     TagOutcome out;
     if (id.empty()) {
         out.message = kMsgNothingPicked;
@@ -271,14 +273,37 @@ TagOutcome changeTag(DbConnection& connection, const std::string& id, const std:
     const std::string stored = rs.getTextByName("标签内容");
     rs.close();
     if (exists && content == stored) return out;
+    if (recalled && !exists) {
+        out.gone = true;
+        out.message = std::string(kMsgChangeFailed) + "原因：" + kMsgTagGone;
+        return out;
+    }
+    const auto changedMeanwhile = [&](const std::string& now) {
+        out.conflict = true;
+        out.current = now;
+        out.message = kMsgTagChangedMeanwhile;
+        return out;
+    };
+    if (recalled && stored != *recalled) return changedMeanwhile(stored);
     std::int64_t affected = 0;
+    // With `recalled`, the row is changed only while it still holds what was read just now, so a change
+    // made between the read and this statement is not overwritten either.
     RecordsetHandle result =
-        connection.execute("UPDATE " + tagTable(connection) + " SET 标签内容 = ? WHERE id = ?",
-                           {Variant(content), key}, &affected);
+        recalled ? connection.execute(
+                       "UPDATE " + tagTable(connection) + " SET 标签内容 = ? WHERE id = ? AND 标签内容 = ?",
+                       {Variant(content), key, Variant(stored)}, &affected)
+                 : connection.execute("UPDATE " + tagTable(connection) + " SET 标签内容 = ? WHERE id = ?",
+                                      {Variant(content), key}, &affected);
     // A statement that found no row (the tag was deleted meanwhile) saved nothing.
     if (result && affected > 0) {
         out.stored = true;
         out.message = kMsgChanged;
+    } else if (result && recalled) {
+        bool still = false;
+        const std::optional<std::string> now = readTagContent(connection, id, &still);
+        if (now && still) return changedMeanwhile(*now);
+        out.gone = true;
+        out.message = std::string(kMsgChangeFailed) + "原因：" + kMsgTagGone;
     } else {
         out.message = kMsgChangeFailed;
         if (!result)

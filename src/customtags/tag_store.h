@@ -30,6 +30,12 @@ inline constexpr const char* kMsgReadOnly = "标签数据库是只读的，不�
 inline constexpr const char* kMsgCannotOpen = "无法打开标签数据库：";
 inline constexpr const char* kMsgServerFailure = "标签库服务器出错：";
 inline constexpr const char* kMsgBadPrefix = "表前缀只能由字母、数字和下划线组成";
+// A shared library changes under the user's hands: what the page says then.
+inline constexpr const char* kMsgTagGone =
+    "这个标签已被他人删除，列表已刷新。编辑框中的内容没有改动，可以用“增加标签”重新保存。";
+inline constexpr const char* kMsgTagChangedMeanwhile =
+    "这个标签在你调出之后已被他人修改，你的修改没有保存，编辑框中的内容保持不变。"
+    "再按一次“修改标签”会用你的内容替换他人的修改；要先看他人的内容，请先复制你的内容，再重新选择这个标签。";
 
 // dat/tavrin.dat under the program folder.
 std::filesystem::path tagDatabasePath(const std::filesystem::path& programFolder);
@@ -71,29 +77,38 @@ bool isDuplicateKey(const std::string& engineText);
 struct TagItem {
     std::int64_t id = 0;
     std::string name;
+    bool operator==(const TagItem&) const = default;
 };
 
-// Every tag in ascending id. `afterRow` runs after each row read (the window keeps its events flowing).
-// When the list cannot be read, `error` (if given) says why.
+// Every tag in ascending id, its id and name only (the contents stay on the disk or the server, so reading
+// the list again to see whether others changed it is cheap). `afterRow` runs after each row read (the window
+// keeps its events flowing). When the list cannot be read, `error` (if given) says why.
 std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow = {},
                                  std::string* error = nullptr);
 
 // The content of tag `id`; nothing when the query cannot run (database missing or damaged, bad id).
-// "" when no tag has that id.
-std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id);
+// "" when no tag has that id; then `exists`, when given, is false.
+std::optional<std::string> readTagContent(DbConnection& connection, const std::string& id,
+                                          bool* exists = nullptr);
 
 struct TagOutcome {
     bool stored = false;     // the database changed
     std::string message;     // what to tell the user; empty: nothing
     bool focusName = false;  // put the keyboard focus into the name box
     std::int64_t newId = 0;  // the id of an added tag
+    bool gone = false;       // the tag is no longer there
+    bool conflict = false;   // someone else changed the tag since it was read: nothing was saved
+    std::string current;     // with conflict: the content the tag has now
 };
 
 // Adds a tag. The name is stored as typed; the duplicate check compares names with half- and
 // full-width spaces trimmed, so a blank name is refused too.
 TagOutcome addTag(DbConnection& connection, const std::string& name, const std::string& content);
-// Replaces the content of tag `id`; nothing happens when it is unchanged.
-TagOutcome changeTag(DbConnection& connection, const std::string& id, const std::string& content);
+// Replaces the content of tag `id`; nothing happens when it is unchanged. With `recalled` (the content the
+// user started from), a tag that someone else changed meanwhile is left as it is and the outcome says so
+// (conflict), and a tag deleted meanwhile is told as such (gone).
+TagOutcome changeTag(DbConnection& connection, const std::string& id, const std::string& content,
+                     const std::string* recalled = nullptr);
 // Deletes tag `id`; `shownName` names it in the messages.
 TagOutcome deleteTag(DbConnection& connection, const std::string& id, const std::string& shownName);
 

@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QProcess>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
@@ -51,6 +54,35 @@ private:
         QVERIFY(testsupport::press(f().widget("增加自定义标签")));
     }
     std::filesystem::path dbFile() { return tagDatabasePath(folder()); }
+
+    // A teammate: tavrin-cli run from a program folder of its own, set up for the same library. Returns
+    // its standard output; fails the test when it fails.
+    std::string teammate(const std::vector<std::string>& words, const std::string& input = {}) {
+        QStringList args{"tags"};
+        for (const std::string& w : words) args << QString::fromStdString(w);
+        const std::filesystem::path exe = folder() / "teammate" / "tavrin-cli";
+        if (!std::filesystem::exists(exe)) {
+            std::filesystem::create_directories(exe.parent_path());
+            std::filesystem::copy_file(TAVRIN_CLI, exe);
+            TagLibrarySettings s = loadTagLibrarySettings(folder());
+            std::filesystem::create_directories(exe.parent_path() / "dat");
+            if (!saveTagLibrarySettings(exe.parent_path(), s).empty()) return "settings not written";
+        }
+        QProcess p;
+        p.start(QString::fromStdString(exe.string()), args);
+        p.write(input.data(), static_cast<qint64>(input.size()));
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qWarning() << "teammate failed:" << args << p.readAllStandardError();
+        return p.readAllStandardOutput().toStdString();
+    }
+    std::string idOf(const std::string& name) {
+        std::istringstream lines(teammate({"list"}));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto tab = line.find('\t'); tab != std::string::npos && line.substr(tab + 1) == name)
+                return line.substr(0, tab);
+        return {};
+    }
 
 private slots:
     void initTestCase() {
@@ -179,6 +211,75 @@ private slots:
         // The same name added by both: the library keeps one and the page says so.
         add("theirs", "x");
         QCOMPARE(lastMessage(), std::string(kMsgDuplicate));
+    }
+
+    // A library on the team's server: the page says where it lives, and what a teammate's program adds,
+    // deletes or changes shows when the tab comes to the front or a list opens, without losing what the
+    // user typed on either side.
+    void aTeammatesChangesShowWithoutLosingTyping() {
+        showToolsPage();
+        const QString place = f().as<QLabel>("标签库位置")->text();
+        if (!m_onServer) {
+            QCOMPARE(place, QString("标签库：本地文件"));
+            QSKIP("a teammate shares the server library only");
+        }
+        QVERIFY2(place.startsWith("标签库：服务器 ") &&
+                     place.endsWith("，数据库 page" + QString::number(m_databases)),
+                 qPrintable(place));
+        m_host->root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host->root()));
+        m_host->show(ui::ToolPage::CustomTags);
+        add("mine", "my tag");
+        f().setText("自定义标签名称", "draft");
+        f().setText("自定义标签内容", "typed, not saved");
+
+        // Added by the teammate: shows once the tab comes to the front again.
+        teammate({"add", "theirs"}, "their tag");
+        m_host->show(ui::ToolPage::Transcode);
+        m_host->show(ui::ToolPage::CustomTags);
+        QCOMPARE(items("调用自定义标签"), (std::vector<std::string>{"mine", "theirs"}));
+        QCOMPARE(f().text("自定义标签名称"), std::string("draft"));
+        QCOMPARE(f().text("自定义标签内容"), std::string("typed, not saved"));
+        // ... and when the list opens.
+        teammate({"add", "later"}, "later tag");
+        auto* names = f().as<QComboBox>("调用自定义标签");
+        QTest::mouseClick(names, Qt::LeftButton);
+        QCOMPARE(items("调用自定义标签"), (std::vector<std::string>{"mine", "theirs", "later"}));
+        QCOMPARE(items("标签id").size(), size_t(3));
+        names->hidePopup();
+        QCOMPARE(f().text("自定义标签内容"), std::string("typed, not saved"));
+
+        // Picked after the teammate deleted it: said so, the typing stays, the list follows.
+        teammate({"delete", idOf("later")});
+        const size_t shown = platform().messages.size();
+        f().selectItem("调用自定义标签", 2);
+        QCOMPARE(platform().messages.size(), shown + 1);
+        QCOMPARE(lastMessage(), std::string(kMsgTagGone));
+        QCOMPARE(f().text("自定义标签名称"), std::string("draft"));
+        QCOMPARE(f().text("自定义标签内容"), std::string("typed, not saved"));
+        QCOMPARE(items("调用自定义标签"), (std::vector<std::string>{"mine", "theirs"}));
+
+        // Saved over the teammate's change: refused with a message, both texts kept; a second press
+        // replaces theirs knowingly.
+        f().selectItem("调用自定义标签", 1);
+        QCOMPARE(f().text("自定义标签内容"), std::string("their tag"));
+        f().setText("自定义标签内容", "my edit");
+        teammate({"set", idOf("theirs")}, "their edit");
+        f().click("修改自定义标签");
+        QCOMPARE(lastMessage(), std::string(kMsgTagChangedMeanwhile));
+        QCOMPARE(f().text("自定义标签内容"), std::string("my edit"));
+        QCOMPARE(teammate({"show", "theirs"}), std::string("their edit"));
+        f().click("修改自定义标签");
+        QCOMPARE(lastMessage(), std::string(kMsgChanged));
+        QCOMPARE(teammate({"show", "theirs"}), std::string("my edit"));
+
+        // Changed after the teammate deleted it: said so, the text stays in the box.
+        teammate({"delete", idOf("theirs")});
+        f().setText("自定义标签内容", "edited again");
+        f().click("修改自定义标签");
+        QCOMPARE(lastMessage(), std::string(kMsgChangeFailed) + "原因：" + kMsgTagGone);
+        QCOMPARE(f().text("自定义标签内容"), std::string("edited again"));
+        QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"mine"});
     }
 
     void nothingPickedAndDamagedDatabase() {

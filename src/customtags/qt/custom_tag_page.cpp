@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <memory>
 
@@ -18,6 +20,7 @@ constexpr const char* kNameBox = "自定义标签名称";
 constexpr const char* kContentBox = "自定义标签内容";
 constexpr const char* kNameList = "调用自定义标签";
 constexpr const char* kIdList = "标签id";
+constexpr const char* kPlace = "标签库位置";
 
 ui::Layout pageLayout(const std::string& page) {
     return {
@@ -27,6 +30,7 @@ ui::Layout pageLayout(const std::string& page) {
         {Kind::Combo, kNameList, page, 460, 20, 200, 24},
         {Kind::Combo, kIdList, page, 668, 20, 86, 24},
         {Kind::Label, "自定义标签内容标签", page, 18, 56, 64, 22, "标签内容"},
+        {Kind::Label, kPlace, page, 300, 56, 454, 22},
         {Kind::ScrollBox, kContentBox, page, 18, 80, 736, 226},
         {Kind::Label, "自定义标签提示", page, 18, 318, 400, 30,
          "选择已保存的标签即可调出内容；修改只改内容，不改名字。"},
@@ -48,8 +52,22 @@ public:
     // Showing the page opens the library (the local file or the server) when it is not open and reads the
     // lists again, so tags that others added meanwhile appear.
     void prepare() {
+        showPlace();
         m_openFailure = openTagLibrary(m_db, m_folder, m_entry);
         refreshTagLists();
+    }
+
+    // The custom tag tab comes to the front, or a list is about to open: the lists follow what others
+    // changed in a shared library. Only ids and names are read, and the lists are rebuilt only when these
+    // differ; what the user typed stays as it is.
+    void catchUp() {
+        if (showPlace() || !m_db.isOpen()) {
+            prepare();
+            return;
+        }
+        std::string error;
+        const std::vector<TagItem> items = readTagList(m_db, {}, &error);
+        if (error.empty() && items != m_shown) fillLists(items);
     }
 
     // The refresh the user asks for: as showing the page, and it says when the library cannot be reached.
@@ -60,10 +78,12 @@ public:
 
     void closeConnection() { m_db.close(); }
 
-    void refreshTagLists() {
+    void refreshTagLists() { fillLists(readTagList(m_db)); }
+
+    void fillLists(const std::vector<TagItem>& items) {
+        m_shown = items;
         auto* names = m_form.as<QComboBox>(kNameList);
         auto* ids = m_form.as<QComboBox>(kIdList);
-        const std::vector<TagItem> items = readTagList(m_db);
         names->clear();
         ids->clear();
         int picked = -1;
@@ -81,14 +101,27 @@ public:
 
     void recall(int index) {
         m_form.setCurrentIndex(kIdList, index);
+        const std::string id = m_form.text(kIdList);
+        bool exists = true;
+        const std::optional<std::string> content = readTagContent(m_db, id, &exists);
+        if (content && !exists) {
+            // Deleted by someone else since the list was read: the boxes keep what the user typed.
+            m_platform.showMessage("", kMsgTagGone);
+            m_rememberedId.clear();
+            m_rememberedName.clear();
+            refreshTagLists();
+            return;
+        }
         m_form.setText(kNameBox, m_form.text(kNameList));
-        m_rememberedId = m_form.text(kIdList);
+        m_rememberedId = id;
         m_rememberedName = m_form.text(kNameList);
-        if (auto content = readTagContent(m_db, m_rememberedId))
+        if (content) {
             m_form.setText(kContentBox, *content);
-        else
+            m_recalled = *content;
+        } else {
             m_platform.systemMessageBox(kMsgRecallFailedTitle, kMsgRecallFailed, ui::MessageIcon::Warning,
                                         ui::MessageButtons::Ok);
+        }
     }
 
     void add() {
@@ -103,9 +136,13 @@ public:
     }
 
     void change() {
-        const TagOutcome r = changeTag(m_db, m_rememberedId, m_form.text(kContentBox));
+        const std::string content = m_form.text(kContentBox);
+        const TagOutcome r = changeTag(m_db, m_rememberedId, content, &m_recalled);
         show(r);
-        if (r.stored) refreshTagLists();
+        // After a warning about someone else's change, a second press replaces it knowingly.
+        if (r.conflict) m_recalled = r.current;
+        if (r.stored) m_recalled = content;
+        if (r.stored || r.gone) refreshTagLists();
     }
 
     void remove() {
@@ -120,14 +157,59 @@ private:
         if (!r.message.empty()) m_platform.showMessage("", r.message);
     }
 
+    // Says where the library lives; true when that changed since the connection was opened (the
+    // settings window moved it), and then the connection is closed so that the next open follows.
+    bool showPlace() {
+        const TagLibrarySettings s = loadTagLibrarySettings(m_folder);
+        std::string place = "标签库：本地文件";
+        if (s.onServer) {
+            const std::string host = !s.host.empty() ? s.host : "本机";
+            place = "标签库：服务器 " + host + "，数据库 " + s.database;
+        }
+        m_form.setText(kPlace, place);
+        const bool moved = m_db.isOpen() && !m_openedPlace.empty() && place != m_openedPlace;
+        if (moved) m_db.close();
+        if (!m_db.isOpen()) m_openedPlace = place;
+        return moved;
+    }
+
     ui::WidgetForm& m_form;
     ui::Platform& m_platform;
     std::filesystem::path m_folder;
     std::function<std::string()> m_entry;
     std::string m_openFailure;
     DbConnection m_db;
+    std::string m_openedPlace;     // where the library was when the connection was opened
+    std::vector<TagItem> m_shown;  // what the lists show
+    std::string m_recalled;        // the content of the picked tag as it was read
     std::string m_rememberedId;    // the tag last picked in the name list; change and delete act on it
     std::string m_rememberedName;  // its name, for the messages
+};
+
+// Runs a step when the watched widget is shown (the page) or is about to open its list (a drop-down).
+class CatchUpFilter : public QObject {
+public:
+    CatchUpFilter(QObject* parent, std::function<void()> step) : QObject(parent), m_step(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        bool opens = false;
+        if (event->type() == QEvent::Show) {
+            opens = !qobject_cast<QComboBox*>(watched);
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            opens = true;
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                    ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+                     (key->modifiers() & Qt::AltModifier));
+        }
+        if (opens) m_step();
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
 };
 
 }  // namespace
@@ -151,6 +233,14 @@ void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> d
         combo->addAction(refresh);
         combo->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    auto* pageWidget = f.as<QWidget>(ui::toolPageName(ui::ToolPage::CustomTags));
+    pageWidget->installEventFilter(new CatchUpFilter(pageWidget, [page] { page->catchUp(); }));
+    for (const char* list : {kNameList, kIdList}) {
+        auto* combo = f.as<QComboBox>(list);
+        combo->installEventFilter(new CatchUpFilter(combo, [page] { page->catchUp(); }));
+    }
+    f.as<QLabel>(kPlace)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    f.as<QLabel>(kPlace)->setStyleSheet(QStringLiteral("color: #777;"));
     f.onItemSelected(kNameList, [page](int index) { page->recall(index); });
     f.onClicked("增加自定义标签", [page] { page->add(); });
     f.onClicked("修改自定义标签", [page] { page->change(); });

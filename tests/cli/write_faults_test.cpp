@@ -347,4 +347,61 @@ TEST_F(WriteFaultsTest, ConvertToStandardOutput) {
     EXPECT_TRUE(converted(readFile(disk->path() / "out.txt")));
 }
 
+// The image packs are written into a source file of the program by the pack builder, a tool of the build:
+// a build that stops on a broken or full disk keeps the last complete file.
+TEST_F(WriteFaultsTest, ImagePacks) {
+    const auto packs = [](const fs::path& dir) { return readFile(dir / "packs.cpp"); };
+    const auto complete = [&](const fs::path& dir) {
+        const std::string text = packs(dir);
+        return text.size() > 100000 && text.find("builtInDialogPackDense()") != std::string::npos;
+    };
+    const std::vector<std::string> args = {TAVRIN_PACK_BUILDER};
+    const fs::path log = m_temp.path / "pack-fault.log";
+    const fs::path in = "/dev/null";
+    const auto build = [&](const fs::path& dir, const std::vector<std::string>& env) {
+        std::vector<std::string> all = args;
+        all.push_back((dir / "packs.cpp").string());
+        std::vector<std::string> environment = env;
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+        return runProgram(all, environment, in, m_temp.path / "pack-builder.out");
+    };
+
+    const fs::path dir = m_temp.path / "packs";
+    for (int err : {EIO, ENOSPC}) {
+        int faulted = 0;
+        for (long at = 1; at < 50; ++at) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            writeFile(dir / "packs.cpp", "old");
+            fs::remove(log);
+            const Attempt a = build(dir, WriteFaults::faultEnvironment(TAVRIN_FAULT_SHIM, at, err, dir, log));
+            if (!fs::exists(log)) {
+                EXPECT_TRUE(a.ok) << a.message;
+                EXPECT_TRUE(complete(dir));
+                break;
+            }
+            ++faulted;
+            SCOPED_TRACE("call " + std::to_string(at) + ": " + readFile(log) + a.message);
+            if (a.ok) {
+                EXPECT_TRUE(complete(dir));
+            } else {
+                EXPECT_NE(a.message.find("写入失败：" + (dir / "packs.cpp").string()), std::string::npos);
+                EXPECT_EQ(packs(dir), "old");
+            }
+            EXPECT_EQ(SmallDisk::namesBelow(dir), std::set<std::string>{"packs.cpp"});
+        }
+        EXPECT_GT(faulted, 0);
+    }
+
+    auto disk = smallDisk();
+    if (!disk) GTEST_SKIP() << "a tmpfs of its own needs root";
+    writeFile(disk->path() / "packs.cpp", "old");
+    ASSERT_TRUE(disk->leaveFree(4096));
+    const Attempt a = build(disk->path(), {});
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.message.find("磁盘空间不足"), std::string::npos) << a.message;
+    EXPECT_EQ(packs(disk->path()), "old");
+    EXPECT_EQ(disk->names(), std::set<std::string>{"packs.cpp"});
+}
+
 }  // namespace

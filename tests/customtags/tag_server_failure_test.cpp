@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "cli/verbs.h"
 #include "customtags/tag_library.h"
@@ -45,6 +46,28 @@ void setTimeouts(const fs::path& folder, int seconds) {
         tavrin::CliContext ctx{in, out, err, folder};
         ASSERT_EQ(tavrin::cli::runConfigVerb({"set", key, std::to_string(seconds)}, ctx), 0) << err.str();
     }
+}
+
+// Stops a process with SIGSTOP and waits until every thread of it has stopped: the signal only asks, and a
+// thread already at work would otherwise still answer.
+bool stopProcess(pid_t pid) {
+    if (::kill(pid, SIGSTOP) != 0) return false;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+        bool all = true;
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+            all = all && (state == 'T' || state == 't');
+        }
+        if (all && !ec) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 class TagServerFailureTest : public ::testing::Test {
@@ -121,7 +144,7 @@ TEST_F(TagServerFailureTest, AServerThatStopsAnsweringTimesOut) {
     ASSERT_EQ(openTagLibrary(connection, m_folder.path, {}), "");
     ASSERT_TRUE(addTag(connection, "首页", "a").stored);
 
-    ASSERT_EQ(::kill(m_server->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(stopProcess(m_server->pid()));
     auto started = Clock::now();
     TagOutcome out = addTag(connection, "底部", "b");
     auto took = Clock::now() - started;

@@ -350,6 +350,7 @@ TEST_F(WriteFaultsTest, ConvertToStandardOutput) {
 // The image packs are written into a source file of the program by the pack builder, a tool of the build:
 // a build that stops on a broken or full disk keeps the last complete file.
 TEST_F(WriteFaultsTest, ImagePacks) {
+    if (std::string(TAVRIN_PACK_BUILDER).empty()) GTEST_SKIP() << "built without the window and its packs";
     const auto packs = [](const fs::path& dir) { return readFile(dir / "packs.cpp"); };
     const auto complete = [&](const fs::path& dir) {
         const std::string text = packs(dir);

@@ -50,7 +50,7 @@ constexpr Verb kVerbs[] = {
     {"site", runSiteVerb, false},       {"password", runPasswordVerb, false},
     {"rename", runRenameVerb, false},   {"lookup", runLookupVerb, true},
     {"release", runReleaseVerb, true},  {"lint", runLintVerb, false},
-    {"config", runConfigVerb, true},    {"lsp", runLspVerb, false},
+    {"config", runConfigVerb, true},    {"lsp", runLspVerb, true},
 };
 
 }  // namespace

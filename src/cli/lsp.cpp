@@ -8,7 +8,9 @@
 
 #include "cli/command.h"
 #include "cli/verbs.h"
+#include "dedecms/tag_knowledge.h"
 #include "lsp/stdio_server.h"
+#include "program/settings.h"
 
 namespace tavrin::cli {
 
@@ -44,6 +46,12 @@ int runLspVerb(const CliArgs& args, CliContext& ctx) {
             continue;
         }
         return command.usage("未知选项: " + a);
+    }
+    // The DedeCMS version chosen on the window's template check page, where nothing closer names one.
+    if (const program::SettingDef* def = program::findSetting("templatecheck.dedecms");
+        def && !ctx.programFolder.empty()) {
+        const std::string chosen = program::readSetting(ctx.programFolder, *def);
+        if (dedecms::parseDedeVersion(chosen)) options.program.dedecms = chosen;
     }
     ctx.out.flush();
     // A client that goes away mid-answer ends the server through a failed write, not a signal.

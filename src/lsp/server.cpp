@@ -724,7 +724,8 @@ json Server::rangeJson(const Doc& d, std::size_t begin, std::size_t end) const {
 }
 
 CheckSettings Server::settingsOf(const Doc& d) const {
-    return overlay(m_options.commandLine, overlay(d.fileSettings, m_editorSettings));
+    return overlay(m_options.commandLine,
+                   overlay(d.fileSettings, overlay(m_editorSettings, m_options.program)));
 }
 
 SiteContext Server::siteOf(const Doc& d) const {

@@ -19,6 +19,7 @@ namespace tavrin::lsp {
 
 struct ServerOptions {
     dedecms::CheckSettings commandLine;  // wins over every other source of settings
+    dedecms::CheckSettings program;      // the program's own settings: below the editor's, above the defaults
     std::size_t maxDocumentBytes = 16 * 1024 * 1024;
 };
 

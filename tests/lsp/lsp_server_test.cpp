@@ -384,6 +384,21 @@ TEST(LspServer, SiteRulesSettingsAndDisableComments) {
     EXPECT_EQ(c.inbox().back()["method"], "window/showMessage");
 }
 
+// The program's own choice of DedeCMS version applies where the editor names none, and yields to it.
+TEST(LspServer, ProgramSettingsComeBelowTheEditors) {
+    ServerOptions options;
+    options.program.dedecms = "5.7sp2";
+    Client c({}, options);
+    const std::string uri = "file:///nowhere/v.htm";
+    c.open(uri, "{dede:arclist notypeid='3'}[field:title/]{/dede:arclist}");
+    json d = c.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    EXPECT_EQ(d[0]["code"], "not-in-version");
+    c.notify("workspace/didChangeConfiguration", {{"settings", {{"tavrin", {{"dedecms", "5.7.8x"}}}}}});
+    d = c.diagnostics(uri);
+    EXPECT_TRUE(d.empty()) << d.dump();
+}
+
 // Nothing a client sends makes the server throw, stop or hang; requests always get an answer.
 TEST(LspServer, BadInputGetsAnswers) {
     Client c;

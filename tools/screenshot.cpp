@@ -1,9 +1,11 @@
 // Shows the main window on each page and the other windows (message, About, settings, updater) and saves
 // what the screen shows, one PNG each.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadialGradient>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "renamer/rename_journal.h"
 #include "shell/app_style.h"
 #include "shell/main_window.h"
 #include "shell/message_window.h"
@@ -21,6 +24,7 @@
 #include "shell/settings_window.h"
 #include "site/qt/site_convert_window.h"
 #include "text/codec.h"
+#include "ui/qt_platform.h"
 #include "ui/recording_platform.h"
 #include "update/install.h"
 #include "update/qt/updater_window.h"
@@ -154,6 +158,24 @@ int main(int argc, char** argv) {
         settle(100);
         siteWindow.grab().save(outDir + QStringLiteral("/site_done.png"));
         siteWindow.close();
+    }
+
+    // The renamer's question at a start after a batch was cut short, in the desktop's own message box.
+    {
+        tavrin::ui::QtPlatform desktop;
+        desktop.setOwner(&window);
+        tavrin::renamer::InterruptedBatch batch;
+        batch.total = 5000;
+        batch.done = 2317;
+        batch.pending = 2683;
+        QTimer::singleShot(300, &window, [&outDir] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->grab().save(outDir + QStringLiteral("/renamer_recovery.png"));
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        desktop.systemMessageBox("询问：", batch.recoveryQuestion(), tavrin::ui::MessageIcon::Question,
+                                 tavrin::ui::MessageButtons::YesNo);
     }
 
     // The ticker showing a red announcement, then a dropped skin on two pages.

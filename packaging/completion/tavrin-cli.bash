@@ -64,7 +64,7 @@ _tavrin_cli() {
             fi ;;
         rename)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W $'--dry-run\n--general\n--replace\n--insert\n--case\n--scope\n--start\n--increment\n--prefix\n--name\n--digits\n--suffix\n--ext-prefix\n--ext\n--ext-digits\n--ext-suffix\n--find\n--with\n--case-sensitive\n--name-text\n--name-pos\n--name-end\n--ext-text\n--ext-pos\n--ext-end\n--same\n--name-case\n--ext-case' -- "$cur"))
+                COMPREPLY=($(compgen -W $'--dry-run\n--general\n--replace\n--insert\n--case\n--scope\n--start\n--increment\n--prefix\n--name\n--digits\n--suffix\n--ext-prefix\n--ext\n--ext-digits\n--ext-suffix\n--find\n--with\n--case-sensitive\n--name-text\n--name-pos\n--name-end\n--ext-text\n--ext-pos\n--ext-end\n--same\n--name-case\n--ext-case\n--allow-swaps\n--recover\n--undo' -- "$cur"))
             else
                 COMPREPLY=($(compgen -f -- "$cur"))
             fi ;;

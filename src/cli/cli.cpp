@@ -48,7 +48,7 @@ constexpr Verb kVerbs[] = {
     {"list", runListVerb, false},       {"tags", runTagsVerb, true},
     {"convert", runConvertVerb, false}, {"transcode", runTranscodeVerb, false},
     {"site", runSiteVerb, false},       {"password", runPasswordVerb, false},
-    {"rename", runRenameVerb, false},   {"lookup", runLookupVerb, true},
+    {"rename", runRenameVerb, true},    {"lookup", runLookupVerb, true},
     {"release", runReleaseVerb, true},  {"lint", runLintVerb, false},
     {"config", runConfigVerb, true},    {"lsp", runLspVerb, true},
 };

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/verbs.h"
+#include "renamer/rename_journal.h"
 #include "renamer/rename_plan.h"
 #include "renamer/rename_run.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 const char* const kHelp =
     "用法: tavrin-cli rename [规则] [设置...] [--dry-run] [--] 文件...\n"
+    "      tavrin-cli rename --recover finish|rollback\n"
+    "      tavrin-cli rename --undo\n"
     "按一条规则在各自的文件夹中给每个“文件”更名; 从不替换已有的文件。是文件夹的“文件”代表其中的\n"
     "文件 (不含子文件夹)。各行按顺序更名, 从 0 计数。\n"
     "  --dry-run                对每个文件输出 旧名 -> 新名, 不更名; 新名与已有文件或另一个新名\n"
@@ -43,7 +46,12 @@ const char* const kHelp =
     "      --name-case C --ext-case C   C: upper (默认), lower, first-upper, first-lower\n"
     "位置和长度按 GBK 字节计算 (一个汉字占两个字节); 从不拆开一个字符。\n"
     "实际更名时输出每个文件的 旧名 -> 新名 和结果 (失败时附原因), 然后在标准错误输出汇总;\n"
-    "有文件未能更名时退出状态为 1, 加 --dry-run 时有文件不存在也是 1。\n";
+    "有文件未能更名时退出状态为 1, 加 --dry-run 时有文件不存在也是 1。\n"
+    "每一批更名先记入程序文件夹的更名日志; 一批在中途中断 (程序被结束、断电) 时, 下一批在处理它之前\n"
+    "不会开始:\n"
+    "  --recover finish         完成中断的一批中余下的更名\n"
+    "  --recover rollback       把中断的一批中已更名的文件全部改回原名\n"
+    "  --undo                   撤消上一批更名 (按记下的文件名, 程序重新启动后也可以)\n";
 
 bool parseScope(const std::string& v, Scope& out) {
     if (v == "name")
@@ -76,6 +84,8 @@ struct Parsed {
     bool dryRun = false;
     bool allowSwaps = false;
     bool sameText = false;
+    bool undo = false;
+    std::string recover;
     std::vector<std::string> files;
 };
 
@@ -110,7 +120,7 @@ std::string parse(const CliArgs& args, Parsed& p) {
         const std::string& a = arg.text;
         const bool flag = a == "--general" || a == "--replace" || a == "--insert" || a == "--case" ||
                           a == "--dry-run" || a == "--allow-swaps" || a == "--case-sensitive" ||
-                          a == "--name-end" || a == "--ext-end" || a == "--same";
+                          a == "--name-end" || a == "--ext-end" || a == "--same" || a == "--undo";
         if (flag && arg.value) return a + " 不带值";
         if (a == "--general")
             s.rule = Rule::General;
@@ -132,7 +142,14 @@ std::string parse(const CliArgs& args, Parsed& p) {
             s.insert.extAtEnd = true;
         else if (a == "--same")
             p.sameText = true;
-        else if (a == "--name-case" || a == "--ext-case") {
+        else if (a == "--undo")
+            p.undo = true;
+        else if (a == "--recover") {
+            const auto v = reader.value(arg);
+            if (!v) return a + " 需要一个值 (finish 或 rollback)";
+            if (*v != "finish" && *v != "rollback") return "--recover 的值只能是 finish 或 rollback: " + *v;
+            p.recover = *v;
+        } else if (a == "--name-case" || a == "--ext-case") {
             const auto v = reader.value(arg);
             if (!v) return a + " 需要一个值";
             if (!parseCase(*v, a == "--name-case" ? s.letterCase.name : s.letterCase.ext))
@@ -152,6 +169,11 @@ std::string parse(const CliArgs& args, Parsed& p) {
         s.replace.scope = parsed;
     }
     if (p.sameText) s.insert.extText = s.insert.nameText;
+    if (!p.recover.empty() || p.undo) {
+        if (!p.files.empty() || (!p.recover.empty() && p.undo))
+            return "--recover 和 --undo 各自单独使用, 不带文件";
+        return {};
+    }
     if (p.files.empty()) return "没有给出文件";
     return {};
 }
@@ -179,6 +201,43 @@ std::string withLineFeeds(std::string s) {
     return s;
 }
 
+constexpr const char* kRecoverHint = "(tavrin-cli rename --recover finish 完成, 或 --recover rollback 改回)";
+
+int recover(const Parsed& p, CliContext& ctx) {
+    std::string error;
+    const auto left = findInterruptedBatch(ctx.programFolder, &error);
+    if (!left) {
+        if (!error.empty()) {
+            ctx.err << "tavrin-cli rename: " << error << "\n";
+            return kFailed;
+        }
+        ctx.err << "没有中断的批量更名\n";
+        return 0;
+    }
+    ctx.err << left->describe() << "\n";
+    const RecoveryResult r =
+        recoverBatch(ctx.programFolder, p.recover == "finish" ? Recovery::Finish : Recovery::RollBack);
+    if (!r.error.empty()) ctx.err << "tavrin-cli rename: " << r.error << "\n";
+    ctx.err << (p.recover == "finish" ? "已更名 " : "已改回 ") << r.renamed << " 个文件";
+    if (r.failed) ctx.err << ", " << r.failed << " 个文件未能处理";
+    ctx.err << "\n";
+    return r.error.empty() && r.failed == 0 ? 0 : kFailed;
+}
+
+int undoLast(CliContext& ctx) {
+    const UndoResult r = undoLastBatch(ctx.programFolder);
+    for (const JournalStep& s : r.restored)
+        ctx.out << shown(s.folder, s.from) << " -> " << shown(s.folder, s.to) << "\n";
+    ctx.out.flush();
+    if (!r.error.empty()) ctx.err << "tavrin-cli rename: " << r.error << "\n";
+    if (r.total == 0 && r.error.empty()) {
+        ctx.err << "没有可撤消的更名\n";
+        return kFailed;
+    }
+    ctx.err << withLineFeeds(undoSummary({r.total, r.undone, r.error})) << "\n";
+    return r.error.empty() && r.undone == r.total ? 0 : kFailed;
+}
+
 }  // namespace
 
 int runRenameVerb(const CliArgs& args, CliContext& ctx) {
@@ -186,6 +245,8 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
     if (Command::wantsHelp(args)) return command.help();
     Parsed p;
     if (const auto error = parse(args, p); !error.empty()) return command.usage(error);
+    if (!p.recover.empty()) return recover(p, ctx);
+    if (p.undo) return undoLast(ctx);
     std::vector<FileRow> rows = rowsFor(p.files);
     if (p.dryRun) {
         // A file that is not there would fail the real run: the dry run says so too.
@@ -219,22 +280,35 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
     if (p.allowSwaps) {
         std::vector<std::string> before;
         for (const auto& r : rows) before.push_back(r.oldName);
-        const SwapRunResult result = runRenameWithSwaps(rows, p.settings);
+        const SwapRunResult result = runRenameWithSwaps(rows, p.settings, renameNoReplace, ctx.programFolder);
         for (std::size_t i = 0; i < rows.size(); ++i)
             ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
                     << "\t" << (result.error.empty() ? "更名成功" : "更名失败") << "\n";
         ctx.out.flush();
-        if (!result.error.empty()) ctx.err << "tavrin-cli rename: " << result.error << "\n";
+        if (!result.error.empty()) {
+            ctx.err << "tavrin-cli rename: " << result.error << "\n";
+            if (findInterruptedBatch(ctx.programFolder)) ctx.err << kRecoverHint << "\n";
+        }
         ctx.err << withLineFeeds(renameSummary(result.count)) << "\n";
         return result.error.empty() ? 0 : kFailed;
     }
     std::vector<std::string> before;
     for (const auto& r : rows) before.push_back(r.oldName);
-    const RunCount count = runRename(rows, p.settings, [&](std::size_t i, bool ok) {
-        ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
-                << "\t" << (ok ? "更名成功" : "更名失败：" + rows[i].failure) << "\n";
-    });
+    std::size_t reported = 0;
+    const RunCount count = runRename(
+        rows, p.settings,
+        [&](std::size_t i, bool ok) {
+            ++reported;
+            ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
+                    << "\t" << (ok ? "更名成功" : "更名失败：" + rows[i].failure) << "\n";
+        },
+        ctx.programFolder);
     ctx.out.flush();
+    if (!count.error.empty()) {
+        ctx.err << "tavrin-cli rename: " << count.error << "\n";
+        if (findInterruptedBatch(ctx.programFolder)) ctx.err << kRecoverHint << "\n";
+        if (reported == 0) return kFailed;  // nothing was renamed
+    }
     ctx.err << withLineFeeds(renameSummary(count)) << "\n";
     return count.allSucceeded() ? 0 : kFailed;
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <tuple>
 
+#include "renamer/rename_journal.h"
+
 namespace tavrin::renamer {
 
 namespace {
@@ -157,6 +159,7 @@ namespace {
 struct Step {
     std::filesystem::path folder;
     std::string from, to;
+    std::size_t index;  // in the journal's plan
 };
 
 std::string temporaryName(std::size_t row) {
@@ -166,7 +169,7 @@ std::string temporaryName(std::size_t row) {
 }  // namespace
 
 SwapRunResult runRenameWithSwaps(std::vector<FileRow>& rows, const RuleSettings& settings,
-                                 const RenameStep& step) {
+                                 const RenameStep& step, const std::filesystem::path& journalFolder) {
     const PreparedRule rule(settings);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].newName = rule.newName(rows[i].oldName, i);
     SwapRunResult result;
@@ -184,33 +187,59 @@ SwapRunResult runRenameWithSwaps(std::vector<FileRow>& rows, const RuleSettings&
     for (bool c : conflicts) conflicting += c;
     if (conflicting) return refuse(std::to_string(conflicting) + " 个文件名称冲突，未更名任何文件");
 
+    // The plan: every file that changes name steps aside first, so no new name is still taken by a file of
+    // the run; then each takes its new name. A file that keeps its name is only looked for.
+    std::vector<std::string> aside(rows.size());
+    std::vector<JournalStep> plan;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FileRow& r = rows[i];
+        if (r.newName != r.oldName) aside[i] = temporaryName(i);
+        plan.push_back({r.folder, r.oldName, aside[i].empty() ? r.oldName : aside[i]});
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!aside[i].empty()) plan.push_back({rows[i].folder, aside[i], rows[i].newName});
+    std::unique_ptr<RenameJournal> journal;
+    if (!journalFolder.empty() && !plan.empty()) {
+        std::string error;
+        journal = RenameJournal::begin(journalFolder, BatchKind::Swap, plan, error);
+        if (!journal) return refuse(error);
+    }
+
     std::vector<Step> done;
     auto undoAll = [&](const std::string& why) {
+        if (journal) journal->markRollBack();
         std::string stuck;
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            if (step(it->folder, it->to, it->from) != RenameOutcome::Renamed)
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            if (step(it->folder, it->to, it->from) != RenameOutcome::Renamed) {
                 stuck += "\n" + (it->folder / it->to).string() + " 未能改回 " + it->from;
+                continue;
+            }
+            if (journal) journal->record(it->index, StepState::Undone);
+        }
+        // Closed only when every file is back: otherwise the journal tells the next start what is left.
+        if (journal && stuck.empty()) journal->close();
         return refuse(why + (stuck.empty() ? "；已全部改回原名" : stuck));
     };
-    // Every file that changes name steps aside first, so no new name is still taken by a file of the run.
-    std::vector<std::string> aside(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const FileRow& r = rows[i];
-        const bool moves = r.newName != r.oldName;
-        const std::string to = moves ? temporaryName(i) : r.oldName;
-        if (step(r.folder, r.oldName, to) != RenameOutcome::Renamed)
-            return undoAll("“" + (r.folder / r.oldName).string() + "”未能更名");
-        if (moves) {
-            done.push_back({r.folder, r.oldName, to});
-            aside[i] = to;
-        }
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const JournalStep& s = plan[k];
+        const bool ok = step(s.folder, s.from, s.to) == RenameOutcome::Renamed;
+        const bool recorded = !journal || journal->record(k, ok ? StepState::Done : StepState::Failed);
+        if (ok && s.from != s.to) done.push_back({s.folder, s.from, s.to, k});
+        if (!recorded) return undoAll(journal->error());
+        if (ok) continue;
+        const FileRow& r = rows[k < rows.size() ? k : 0];
+        if (k < rows.size()) return undoAll("“" + (r.folder / r.oldName).string() + "”未能更名");
+        // A second-phase step: find its row by the temporary name.
+        std::size_t row = 0;
+        while (row < rows.size() && aside[row] != s.from) ++row;
+        return undoAll("“" + (rows[row].folder / rows[row].oldName).string() + "”未能改名为“" +
+                       rows[row].newName + "”");
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const FileRow& r = rows[i];
-        if (aside[i].empty()) continue;
-        if (step(r.folder, aside[i], r.newName) != RenameOutcome::Renamed)
-            return undoAll("“" + (r.folder / r.oldName).string() + "”未能改名为“" + r.newName + "”");
-        done.push_back({r.folder, aside[i], r.newName});
+    if (journal) {
+        if (std::string failure = journal->close(); !failure.empty()) {
+            // Every file has its new name; only the record for undo is missing, and the journal stays.
+            result.error = failure;
+        }
     }
     for (auto& r : rows) {
         r.undoName = r.oldName;

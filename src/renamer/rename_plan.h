@@ -22,10 +22,6 @@ enum class FolderCase { AsTheFolderSays, IgnoresCase, TellsCaseApart };
 std::vector<bool> findConflicts(const std::vector<FileRow>& rows, bool swaps = false,
                                 FolderCase folderCase = FolderCase::AsTheFolderSays);
 
-// One rename of a file in its folder, never replacing anything.
-using RenameStep = std::function<RenameOutcome(const std::filesystem::path& folder, const std::string& from,
-                                               const std::string& to)>;
-
 struct SwapRunResult {
     RunCount count;
     // Why nothing was renamed; empty when the run succeeded.
@@ -37,7 +33,10 @@ struct SwapRunResult {
 // before anything moves when a new name is invalid or collides (findConflicts with swaps). When any step
 // fails, every step done is undone in reverse order, every file keeps its old name and no row counts as
 // renamed. On success the rows take their new names and remember the old ones for undo.
+// With a `journalFolder`, every step, the temporary names included, is journaled first as in runRename, so
+// a run cut short can be finished or rolled back; the run is refused when the journal cannot be written.
 SwapRunResult runRenameWithSwaps(std::vector<FileRow>& rows, const RuleSettings& settings,
-                                 const RenameStep& step = renameNoReplace);
+                                 const RenameStep& step = renameNoReplace,
+                                 const std::filesystem::path& journalFolder = {});
 
 }  // namespace tavrin::renamer

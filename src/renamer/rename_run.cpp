@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+
+#include "renamer/rename_journal.h"
 
 namespace tavrin::renamer {
 
@@ -154,14 +157,24 @@ RenameOutcome renameNoReplace(const std::filesystem::path& folder, const std::st
     return renameIn(cache, folder, from, to);
 }
 
-RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, const RowDone& done) {
+RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, const RowDone& done,
+                   const std::filesystem::path& journalFolder, const RenameStep& step) {
     const PreparedRule rule(settings);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].newName = rule.newName(rows[i].oldName, i);
+    RunCount count{rows.size(), 0, {}};
+    std::unique_ptr<RenameJournal> journal;
+    if (!journalFolder.empty() && !rows.empty()) {
+        std::vector<JournalStep> plan;
+        plan.reserve(rows.size());
+        for (const FileRow& r : rows) plan.push_back({r.folder, r.oldName, r.newName});
+        journal = RenameJournal::begin(journalFolder, BatchKind::Rename, std::move(plan), count.error);
+        if (!journal) return count;  // nothing renamed; the rows keep what they had
+    }
     FolderCache cache;
-    RunCount count{rows.size(), 0};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         FileRow& r = rows[i];
-        const RenameOutcome outcome = renameIn(cache, r.folder, r.oldName, r.newName);
+        const RenameOutcome outcome =
+            step ? step(r.folder, r.oldName, r.newName) : renameIn(cache, r.folder, r.oldName, r.newName);
         const bool ok = outcome == RenameOutcome::Renamed;
         r.failure = renameFailureReason(outcome);
         if (ok) {
@@ -171,14 +184,21 @@ RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, con
         } else {
             r.undoName.clear();
         }
+        const bool recorded = !journal || journal->record(i, ok ? StepState::Done : StepState::Failed);
         if (done) done(i, ok);
+        if (!recorded) {
+            count.error = journal->error() + "；更名已停止，下次打开批量更名时可以完成或改回这一批";
+            for (std::size_t k = i + 1; k < rows.size(); ++k) rows[k].undoName.clear();
+            return count;
+        }
     }
+    if (journal) count.error = journal->close();
     return count;
 }
 
 RunCount runUndo(std::vector<FileRow>& rows, const RowDone& done) {
     FolderCache cache;
-    RunCount count{rows.size(), 0};
+    RunCount count{rows.size(), 0, {}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         FileRow& r = rows[i];
         const RenameOutcome outcome =

@@ -46,8 +46,14 @@ RenameOutcome renameNoReplace(const std::filesystem::path& folder, const std::st
 struct RunCount {
     std::size_t total = 0;
     std::size_t succeeded = 0;
-    bool allSucceeded() const { return succeeded == total; }
+    // The run's journal could not be written: the run did not start, or stopped after the rows counted.
+    std::string error;
+    bool allSucceeded() const { return succeeded == total && error.empty(); }
 };
+
+// One rename of a file in its folder, never replacing anything.
+using RenameStep = std::function<RenameOutcome(const std::filesystem::path& folder, const std::string& from,
+                                               const std::string& to)>;
 
 // Called after each row with its index and whether it succeeded.
 using RowDone = std::function<void(std::size_t row, bool ok)>;
@@ -55,7 +61,13 @@ using RowDone = std::function<void(std::size_t row, bool ok)>;
 // Computes every row's new name with `settings` and renames the rows in order. A renamed row takes its new
 // name as its old one and remembers the old one for undo; a failed row keeps its name and has nothing to
 // undo. A row that fails never stops the run.
-RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, const RowDone& done = {});
+//
+// With a `journalFolder` (the program folder), the run is journaled (renamer/rename_journal.h): nothing is
+// renamed when the journal cannot be written or an interrupted batch waits there, and the run stops when a
+// step cannot be recorded; both set the count's error. Its renames are then the last batch that undo knows.
+// `step` stands in for the rename itself (tests); empty: renameNoReplace.
+RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, const RowDone& done = {},
+                   const std::filesystem::path& journalFolder = {}, const RenameStep& step = {});
 
 // Renames every row back to its undo name; rows without one fail.
 RunCount runUndo(std::vector<FileRow>& rows, const RowDone& done = {});

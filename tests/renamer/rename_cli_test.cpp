@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/verbs.h"
+#include "renamer/rename_journal.h"
 
 namespace tavrin::renamer {
 namespace {
@@ -16,10 +17,13 @@ struct CliRun {
     std::string out, err;
 };
 
+// The program folder of the runs, where the journal and the last batch are kept: the test's own.
+fs::path g_programFolder;
+
 CliRun run(const CliArgs& args) {
     std::istringstream in;
     std::ostringstream out, err;
-    CliContext ctx{in, out, err, fs::temp_directory_path()};
+    CliContext ctx{in, out, err, g_programFolder};
     const int status = cli::runRenameVerb(args, ctx);
     return {status, out.str(), err.str()};
 }
@@ -30,8 +34,13 @@ protected:
         m_dir = fs::temp_directory_path() / ("tavrin_cli_" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir);
         for (const char* n : {"a.txt", "b.txt"}) std::ofstream(m_dir / n) << n;
+        g_programFolder = m_dir.string() + "-program";
+        fs::create_directories(g_programFolder);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override {
+        fs::remove_all(m_dir);
+        fs::remove_all(g_programFolder);
+    }
     std::string p(const std::string& name) const { return (m_dir / name).string(); }
     fs::path m_dir;
 };
@@ -117,6 +126,43 @@ TEST_F(RenameCliTest, UsageErrors) {
     const auto h = run({"-h"});
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("--dry-run"), std::string::npos);
+}
+
+// A batch cut short after its first step (as a kill would leave it): a new batch is refused with the counts
+// and the way out; --recover finish completes it; --undo then works by the recorded names.
+TEST_F(RenameCliTest, InterruptedBatchIsRecoveredAndTheLastBatchUndone) {
+    {
+        std::string error;
+        auto journal = RenameJournal::begin(g_programFolder, BatchKind::Rename,
+                                            {{m_dir, "a.txt", "0.txt"}, {m_dir, "b.txt", "1.txt"}}, error);
+        ASSERT_TRUE(journal) << error;
+        fs::rename(m_dir / "a.txt", m_dir / "0.txt");
+        ASSERT_TRUE(journal->record(0, StepState::Done));
+    }
+    CliRun r = run({"--ext", "bak", "--scope", "ext", p("b.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("共 2 步，已完成 1 步，未完成 1 步"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--recover finish"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(m_dir / "b.txt"));
+
+    EXPECT_EQ(run({"--recover", "maybe"}).status, 2);
+    EXPECT_EQ(run({"--recover", "finish", p("b.txt")}).status, 2);
+    r = run({"--recover", "finish"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "上次的批量更名在中途中断：共 2 步，已完成 1 步，未完成 1 步\n已更名 1 个文件\n");
+    EXPECT_TRUE(fs::exists(m_dir / "0.txt") && fs::exists(m_dir / "1.txt"));
+    r = run({"--recover", "rollback"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "没有中断的批量更名\n");
+
+    r = run({"--undo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, p("1.txt") + " -> " + p("b.txt") + "\n" + p("0.txt") + " -> " + p("a.txt") + "\n");
+    EXPECT_EQ(r.err, "上一次的操作已经成功撤消！\n");
+    EXPECT_TRUE(fs::exists(m_dir / "a.txt") && fs::exists(m_dir / "b.txt"));
+    r = run({"--undo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "没有可撤消的更名\n");
 }
 
 }  // namespace

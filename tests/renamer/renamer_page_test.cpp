@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "renamer/rename_journal.h"
 #include "support/press.h"
 #include "support/tool_page_host.h"
 
@@ -221,7 +222,8 @@ private slots:
                  std::string("文件总数：2 个文件\r\n\r\n1 个文件更名成功！\r\n1 个文件更名失败！"));
 
         m_page->clearList();
-        QVERIFY(!toolEnabled(RenamerPage::Undo) && !toolEnabled(RenamerPage::StartRename));
+        // The last batch is recorded by its file names: it can still be undone with the list cleared.
+        QVERIFY(toolEnabled(RenamerPage::Undo) && !toolEnabled(RenamerPage::StartRename));
         add({"1.txt", "0.txt"}, false);  // the default rule asks for a swap
         QVERIFY(testsupport::press(m_page->tool(RenamerPage::StartRename)));
         QCOMPARE(column(3), QStringList({"更名失败", "更名失败"}));
@@ -256,7 +258,8 @@ private slots:
         QCOMPARE(m_page->paneText(0), QString("1个文件"));
     }
 
-    void deletedRowsTakeTheirUndoEntriesAlong() {
+    // Undo gives back the whole last batch by its file names, rows deleted from the list included.
+    void undoWorksByTheBatchsNamesNotByTheRows() {
         add({"a", "b", "c", "d", "e"});
         m_page->list()->topLevelItem(1)->setSelected(true);
         m_page->list()->topLevelItem(2)->setSelected(true);
@@ -271,8 +274,64 @@ private slots:
         m_page->list()->topLevelItem(0)->setSelected(true);
         m_page->deleteSelectedRows();
         QVERIFY(testsupport::press(m_page->tool(RenamerPage::Undo)));
-        QCOMPARE(listing(), (std::set<std::string>{"0", "d", "e", "b", "c"}));
+        QCOMPARE(listing(), (std::set<std::string>{"a", "d", "e", "b", "c"}));
         QCOMPARE(content("d"), std::string("content of d"));
+        QCOMPARE(content("a"), std::string("content of a"));
+        QCOMPARE(column(0), QStringList({"d", "e"}));
+        QCOMPARE(column(3), QStringList({"撤消成功", "撤消成功"}));
+    }
+
+    // After a restart (a second page on the same program folder) the last batch can still be undone.
+    void undoOfTheLastBatchSurvivesARestart() {
+        add({"a.txt", "b.txt"});
+        m_page->toolClicked(RenamerPage::StartRename);
+        QCOMPARE(listing(), (std::set<std::string>{"0.txt", "1.txt"}));
+        testsupport::ToolPageHost next(programDir());
+        ui::ToolPageContext ctx = next.context();
+        RenamerPage* page = renamer::setUpRenamerPage(ctx);
+        next.show(ui::ToolPage::Renamer);
+        QVERIFY(page->rows().empty());
+        QVERIFY(page->tool(RenamerPage::Undo)->isEnabled());
+        page->toolClicked(RenamerPage::Undo);
+        QCOMPARE(listing(), (std::set<std::string>{"a.txt", "b.txt"}));
+        QCOMPARE(content("a.txt"), std::string("content of a.txt"));
+        QCOMPARE(next.platform().messages.back().text, std::string("上一次的操作已经成功撤消！"));
+        QVERIFY(!page->tool(RenamerPage::Undo)->isEnabled());
+    }
+
+    // The program stopped half-way through a batch: the page, when next shown, names the batch with its
+    // counts and finishes it or rolls it back as the user chooses, once.
+    void interruptedBatchIsOfferedWhenThePageIsShown() {
+        for (const bool finish : {false, true}) {
+            make("a.txt");
+            make("b.txt");
+            {
+                std::string error;
+                auto journal = renamer::RenameJournal::begin(
+                    programDir(), renamer::BatchKind::Rename,
+                    {{filesDir(), "a.txt", "0.txt"}, {filesDir(), "b.txt", "1.txt"}}, error);
+                QVERIFY(journal);
+                fs::rename(filesDir() / "a.txt", filesDir() / "0.txt");
+                QVERIFY(journal->record(0, renamer::StepState::Done));
+            }
+            testsupport::ToolPageHost next(programDir());
+            ui::ToolPageContext ctx = next.context();
+            RenamerPage* page = renamer::setUpRenamerPage(ctx);
+            next.platform().systemBoxAnswers.push_back(finish ? ui::MessageAnswer::Yes
+                                                              : ui::MessageAnswer::No);
+            next.show(ui::ToolPage::Renamer);
+            QCOMPARE(next.platform().systemBoxes.size(), size_t(1));
+            QVERIFY(next.platform().systemBoxes[0].find("共 2 步，已完成 1 步，未完成 1 步") !=
+                    std::string::npos);
+            QCOMPARE(listing(), finish ? (std::set<std::string>{"0.txt", "1.txt"})
+                                       : (std::set<std::string>{"a.txt", "b.txt"}));
+            QCOMPARE(next.platform().messages.back().text,
+                     std::string(finish ? "完成中断的更名：" : "改回中断的更名：") + "已处理 1 个文件");
+            QCOMPARE(page->tool(RenamerPage::Undo)->isEnabled(), finish);
+            next.show(ui::ToolPage::Transcode);
+            next.show(ui::ToolPage::Renamer);
+            QCOMPARE(next.platform().systemBoxes.size(), size_t(1));
+        }
     }
 
     void contextMenuStatesAndKeys() {

@@ -16,11 +16,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
-#include <set>
+#include <optional>
 
+#include "renamer/rename_journal.h"
 #include "renamer/rename_plan.h"
 #include "text/codec.h"
 
@@ -250,8 +252,11 @@ RenamerPage::RenamerPage(ui::ToolPageContext& ctx)
     applySettingsToList();
     refreshStatus();
     setRunButtons(false, false);
-    m_tools[Undo]->setEnabled(false);
+    updateUndo();
     m_form.onPageChanged("vipjj", [this](int page) { setUpPage(page); });
+    // Built while it is being shown: the offer to recover an interrupted batch comes once the page is up.
+    if (m_form.currentIndex("vipjj") == static_cast<int>(ui::ToolPage::Renamer))
+        QTimer::singleShot(0, this, [this] { offerRecovery(); });
 }
 
 void RenamerPage::buildRulePages() {
@@ -443,8 +448,34 @@ void RenamerPage::setUpPage(int vipjjPage) {
     refreshPreview(false);
     refreshStatus();
     setRunButtons(false, false);
-    m_tools[Undo]->setEnabled(false);
+    // The last batch can be undone by its file names as long as it is recorded, after a restart too.
+    updateUndo();
     updateGeneralStates();
+    offerRecovery();
+}
+
+void RenamerPage::updateUndo() {
+    m_tools[Undo]->setEnabled(!lastBatch(m_programFolder).empty());
+}
+
+void RenamerPage::offerRecovery() {
+    if (m_recoveryOffered) return;
+    m_recoveryOffered = true;
+    std::string error;
+    const std::optional<InterruptedBatch> left = findInterruptedBatch(m_programFolder, &error);
+    if (!left) {
+        if (!error.empty()) m_platform.showMessage("", error, 255);
+        return;
+    }
+    const bool finish =
+        m_platform.systemMessageBox("询问：", left->recoveryQuestion(), ui::MessageIcon::Question,
+                                    ui::MessageButtons::YesNo) == ui::MessageAnswer::Yes;
+    m_platform.setWaitCursor(true);
+    const RecoveryResult r = recoverBatch(m_programFolder, finish ? Recovery::Finish : Recovery::RollBack);
+    m_platform.setWaitCursor(false);
+    updateUndo();
+    m_platform.showMessage("", (finish ? "完成中断的更名：" : "改回中断的更名：") + r.summary(),
+                           r.error.empty() && r.failed == 0 ? 0 : 255);
 }
 
 void RenamerPage::applySettingsToList() {
@@ -613,10 +644,7 @@ void RenamerPage::deleteSelectedRows() {
         delete m_list->takeTopLevelItem(r);
     }
     markConflicts();  // a deleted row may have held the other half of a clash
-    if (m_rows.empty()) {
-        setRunButtons(false, false);
-        m_tools[Undo]->setEnabled(false);
-    }
+    if (m_rows.empty()) setRunButtons(false, false);
     m_platform.setWaitCursor(false);
 }
 
@@ -626,7 +654,6 @@ void RenamerPage::clearList() {
     m_conflicts = 0;
     refreshStatus();
     setRunButtons(false, false);
-    m_tools[Undo]->setEnabled(false);
 }
 
 void RenamerPage::selectAll() {
@@ -683,29 +710,38 @@ void RenamerPage::renameRun() {
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
     const std::size_t n = m_rows.size();
-    const RunCount count = runRename(m_rows, currentSettings(), [&](std::size_t i, bool ok) {
-        QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
-        if (ok) {
-            item->setText(kColumnOld, shown(m_rows[i].oldName));
-            setStatus(item, "更名成功", true);
-        } else {
-            item->setText(kColumnNew, shown(m_rows[i].newName));
-            setStatus(item, "更名失败", false, m_rows[i].failure);
-        }
-        showProgress(i + 1, n);
-        // Repaint now and then, not for every row; the user cannot change the list meanwhile.
-        if (sinceRepaint.elapsed() >= 50) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceRepaint.restart();
-        }
-    });
-    m_conflicts = 0;  // the status column now tells how each row went
-    refreshStatus();
+    std::size_t reported = 0;
+    const RunCount count = runRename(
+        m_rows, currentSettings(),
+        [&](std::size_t i, bool ok) {
+            ++reported;
+            QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
+            if (ok) {
+                item->setText(kColumnOld, shown(m_rows[i].oldName));
+                setStatus(item, "更名成功", true);
+            } else {
+                item->setText(kColumnNew, shown(m_rows[i].newName));
+                setStatus(item, "更名失败", false, m_rows[i].failure);
+            }
+            showProgress(i + 1, n);
+            // Repaint now and then, not for every row; the user cannot change the list meanwhile.
+            if (sinceRepaint.elapsed() >= 50) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sinceRepaint.restart();
+            }
+        },
+        m_programFolder);
     m_platform.setWaitCursor(false);
     m_tools[Preview]->setEnabled(true);
-    m_tools[Undo]->setEnabled(true);
-    m_platform.showMessage("", renameSummary(count));
+    updateUndo();
     m_status->setText(1, QString());
+    if (reported == 0 && !count.error.empty()) {  // refused before the first rename
+        m_platform.showMessage("", count.error, 255);
+        return;
+    }
+    m_conflicts = 0;  // the status column now tells how each row went
+    refreshStatus();
+    m_platform.showMessage("", renameSummary(count) + (count.error.empty() ? "" : "\r\n\r\n" + count.error));
 }
 
 void RenamerPage::undoRun() {
@@ -714,25 +750,36 @@ void RenamerPage::undoRun() {
         return;
     m_platform.setWaitCursor(true);
     m_lastProgressBlocks = -1;
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    const std::size_t n = m_rows.size();
-    const RunCount count = runUndo(m_rows, [&](std::size_t i, bool ok) {
-        QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
-        item->setText(kColumnOld, shown(m_rows[i].oldName));
-        setStatus(item, ok ? "撤消成功" : "撤消失败", ok, m_rows[i].failure);
-        showProgress(i + 1, n);
-        if (sinceRepaint.elapsed() >= 50) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceRepaint.restart();
+    // By the file names of the last batch, not by the rows: the list may have changed, or the program
+    // started again, since.
+    const UndoResult result = undoLastBatch(m_programFolder);
+    for (const JournalStep& s : result.restored) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            FileRow& r = m_rows[i];
+            if (r.folder != s.folder || r.oldName != s.from) continue;
+            r.oldName = s.to;
+            r.undoName.clear();
+            r.failure.clear();
+            QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
+            item->setText(kColumnOld, shown(r.oldName));
+            setStatus(item, "撤消成功", true);
         }
-    });
+    }
+    // Rows the last batch renamed that did not go back.
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        FileRow& r = m_rows[i];
+        if (r.undoName.empty()) continue;
+        r.failure = result.error.empty() ? renameFailureReason(RenameOutcome::Failed) : result.error;
+        setStatus(m_list->topLevelItem(static_cast<int>(i)), "撤消失败", false, r.failure);
+        r.undoName.clear();
+    }
     m_conflicts = 0;
     refreshStatus();
     m_status->setText(1, QString());
     m_platform.setWaitCursor(false);
-    m_tools[Undo]->setEnabled(false);
-    m_platform.showMessage("", undoSummary(count));
+    updateUndo();
+    const RunCount count{result.total, result.undone, result.error};
+    m_platform.showMessage("", undoSummary(count) + (result.error.empty() ? "" : "\r\n\r\n" + result.error));
 }
 
 bool RenamerPage::eventFilter(QObject* watched, QEvent* e) {

@@ -73,6 +73,10 @@ private:
     void setRunButtons(bool preview, bool start);
     void showProgress(std::size_t done, std::size_t total);
     void applySettingsToList();
+    void updateUndo();
+    // Once per session: an interrupted batch found in the journal is named, and finished or rolled back as
+    // the user chooses.
+    void offerRecovery();
 
     ui::WidgetForm& m_form;
     ui::Platform& m_platform;
@@ -94,6 +98,7 @@ private:
     QAction* m_menuSelectAll = nullptr;
     int m_lastProgressBlocks = -1;
     std::size_t m_conflicts = 0;  // rows marked 名称冲突
+    bool m_recoveryOffered = false;
 };
 
 // Builds the page into ctx's form and wires it; the page object lives as long as the page widget.

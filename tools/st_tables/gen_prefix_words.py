@@ -13,24 +13,11 @@ usage: tools/st_tables/gen_prefix_words.py [--dict-dir /usr/share/opencc] [--out
 import argparse
 import os
 import subprocess
-import tempfile
+import sys
 
-
-def read_dictionary(dict_dir, name, words_only):
-    """Key -> first candidate of an OpenCC dictionary, via its text dump."""
-    with tempfile.TemporaryDirectory() as tmp:
-        text = os.path.join(tmp, name + ".txt")
-        subprocess.run(["opencc_dict", "-i", os.path.join(dict_dir, name + ".ocd2"), "-o", text,
-                        "-f", "ocd2", "-t", "text"], check=True)
-        table = {}
-        with open(text, encoding="utf-8") as f:
-            for line in f:
-                key, _, values = line.rstrip("\n").partition("\t")
-                first = values.split(" ")[0] if values else ""
-                if words_only and (len(key) < 2 or len(first) != len(key)):
-                    continue
-                table.setdefault(key, first)
-        return table
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_st_phrases import read_dictionary as read_words  # noqa: E402  (the words the program's table holds)
+from gen_st_tables import read_dictionary as read_characters  # noqa: E402
 
 
 def first_word_conversion(text, words, characters, longest):
@@ -62,8 +49,8 @@ def main():
     rows = []
     for direction, phrases, chars, config in (("s2t", "STPhrases", "STCharacters", "s2t.json"),
                                               ("t2s", "TSPhrases", "TSCharacters", "t2s.json")):
-        words = read_dictionary(args.dict_dir, phrases, True)
-        characters = read_dictionary(args.dict_dir, chars, False)
+        words = read_words(args.dict_dir, phrases)
+        characters = read_characters(args.dict_dir, chars)
         longest = max(len(w) for w in words)
         prefixed = sorted(w for w in words if any(w[:k] in words for k in range(2, len(w))))
         expected = opencc(config, prefixed)

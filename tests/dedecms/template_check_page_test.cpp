@@ -144,15 +144,14 @@ private slots:
         m_page->checkPaths({pipe, dir() / "many"});
         QVERIFY(m_page->running());
         QVERIFY(testsupport::press(form().widget("取消检查")));
-        // Let the reader go on: open the pipe once the checker has it open for reading (or has ended).
-        int writer = -1;
-        for (int tries = 0; writer < 0 && done.isEmpty() && tries < 2000; ++tries) {
-            writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer < 0) QTest::qWait(10);
+        // Let every reader of the pipe go on (the checker may open it more than once) until the run has
+        // ended.
+        for (int tries = 0; done.isEmpty() && tries < 2000; ++tries) {
+            if (const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+                ::close(writer);
+            QTest::qWait(10);
         }
-        QVERIFY(writer >= 0 || !done.isEmpty());
-        if (writer >= 0) ::close(writer);
-        QVERIFY(done.wait(20000));
+        QCOMPARE(done.count(), 1);
         QVERIFY(!m_page->running());
         QVERIFY(m_page->status().contains("已取消"));
         QVERIFY(m_page->findings()->topLevelItemCount() <=

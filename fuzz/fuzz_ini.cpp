@@ -38,7 +38,12 @@ bool plain(std::string_view s) {
     return !s.empty() && s.find_first_of("\"' \t\v\f") == std::string_view::npos;
 }
 
+// A name as lookups compare it: blanks at the ends dropped, ASCII letters in one case.
 std::string folded(std::string_view s) {
+    while (!s.empty() && std::string_view(" \t\r\v\f").find(s.front()) != std::string_view::npos)
+        s.remove_prefix(1);
+    while (!s.empty() && std::string_view(" \t\r\v\f").find(s.back()) != std::string_view::npos)
+        s.remove_suffix(1);
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

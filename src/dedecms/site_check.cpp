@@ -1,6 +1,7 @@
 #include "dedecms/site_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "dedecms/template_files.h"
@@ -35,12 +36,18 @@ std::vector<Silence> silences(std::string_view bytes, Encoding enc) {
     std::vector<Silence> out;
     constexpr std::string_view kOpen = "<!--", kWord = "tavrin-disable";
     std::optional<LineIndex> lines;
-    // Only comments that hold the directive matter: look for the word, then for the comment around it.
-    for (std::size_t w = bytes.find(kWord); w != npos; w = bytes.find(kWord, w + kWord.size())) {
-        std::size_t p = w;
-        while (p > 0 && (bytes[p - 1] == ' ' || bytes[p - 1] == '\t')) --p;
-        if (p < kOpen.size() || bytes.substr(p - kOpen.size(), kOpen.size()) != kOpen) continue;
-        p -= kOpen.size();
+    // A directive is "<!--", blanks, then the word. Comments are few in a page and "!" is rare outside
+    // them, so the comments are found by their "!" and the word looked for right after each.
+    const char* const data = bytes.data();
+    for (std::size_t bang = 0; bang < bytes.size(); ++bang) {
+        const void* hit = std::memchr(data + bang, '!', bytes.size() - bang);
+        if (!hit) break;
+        bang = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if (bang == 0 || bytes.compare(bang - 1, kOpen.size(), kOpen) != 0) continue;
+        const std::size_t p = bang - 1;
+        std::size_t w = p + kOpen.size();
+        while (w < bytes.size() && (bytes[w] == ' ' || bytes[w] == '\t')) ++w;
+        if (bytes.compare(w, kWord.size(), kWord) != 0) continue;
         const std::size_t close = bytes.find("-->", w);
         if (close == npos) break;
         std::string_view body = bytes.substr(p + kOpen.size(), close - p - kOpen.size());
@@ -261,6 +268,7 @@ std::vector<Finding> checkInSite(std::string_view bytes, Encoding enc, const Sit
                              [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
         }
     }
+    if (found.empty()) return found;
     const std::vector<Silence> quiet = silences(bytes, enc);
     std::erase_if(found, [&](const Finding& f) {
         if (std::find(site.disabled.begin(), site.disabled.end(), f.rule) != site.disabled.end()) return true;

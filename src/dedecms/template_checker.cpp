@@ -83,6 +83,7 @@ public:
 
     std::vector<Finding> run() {
         checkLevel(0, m_text.size(), kDedeSyntax, 0);
+        if (m_found.empty()) return {};
         const LineIndex lines(m_text, m_enc);
         for (auto& f : m_found) {
             f.place = lines.place(f.offset);
@@ -143,15 +144,15 @@ private:
 
         // Closing tags outside every tag close nothing and stay in the page.
         const std::size_t limit = r.stop == Stop::None ? text.size() : r.stopPos;
-        const std::string closePrefix = std::string(1, syn.open) + "/" + std::string(syn.space) + ":";
+        const std::size_t closePrefixSize = 2 + syn.space.size() + 1;  // "{/dede:"
         std::sort(covered.begin(), covered.end());
         std::size_t ci = 0;
-        for (std::size_t p = text.find(closePrefix); p != npos && p < limit;
-             p = text.find(closePrefix, p + 1)) {
+        for (const std::size_t p : r.closeMarks) {
+            if (p >= limit) break;
             while (ci < covered.size() && covered[ci].second <= p) ++ci;
             if (ci < covered.size() && covered[ci].first <= p) continue;
             std::size_t e = text.find(syn.close, p);
-            if (e == npos || e - p > 80) e = std::min(text.size(), p + closePrefix.size() + 16) - 1;
+            if (e == npos || e - p > 80) e = std::min(text.size(), p + closePrefixSize + 16) - 1;
             add("stray-close", Severity::Warning, begin + p,
                 "结束标签 " + u8(text.substr(p, e + 1 - p)) + " 没有对应的开始标签，原样输出到页面");
         }

@@ -1,7 +1,8 @@
 #include "dedecms/template_reader.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <utility>
 
 namespace tavrin::dedecms {
 
@@ -18,14 +19,15 @@ bool isTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0' || c == '\x0B';
 }
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && isTrimmed(s[b])) ++b;
     while (e > b && isTrimmed(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
 
-std::string lowered(std::string s) {
+std::string lowered(std::string_view v) {
+    std::string s(v);
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
@@ -40,8 +42,12 @@ struct Area {
 
 // Fills `a`, whose buffers are reused from tag to tag.
 void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a) {
-    a.text.clear();
-    a.at.clear();
+    // Written through pointers into buffers as long as the raw area, then cut to what was written.
+    a.text.resize(end - begin);
+    a.at.resize(end - begin);
+    char* const text = a.text.data();
+    std::size_t* const at = a.at.data();
+    std::size_t m = 0;
     bool pendingSpace = false;
     std::size_t spaceAt = 0;
     for (std::size_t i = begin; i < end; ++i) {
@@ -51,32 +57,22 @@ void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a)
             pendingSpace = true;
             continue;
         }
-        if (pendingSpace && !a.text.empty()) {
-            a.text.push_back(' ');
-            a.at.push_back(spaceAt);
+        if (pendingSpace && m > 0) {
+            text[m] = ' ';
+            at[m++] = spaceAt;
         }
         pendingSpace = false;
         if (c == '\\' && i + 1 < end && src[i + 1] == ']') {
-            a.text.push_back(']');
-            a.at.push_back(i);
+            text[m] = ']';
+            at[m++] = i;
             ++i;
             continue;
         }
-        a.text.push_back(c);
-        a.at.push_back(i);
+        text[m] = c;
+        at[m++] = i;
     }
-}
-
-// "/" followed by `close`: searched by the closing character, which is far rarer in a page than "/".
-std::size_t findSelfClose(std::string_view s, std::size_t from, char close) {
-    for (std::size_t k = from + 1; k < s.size();) {
-        const void* hit = std::memchr(s.data() + k, close, s.size() - k);
-        if (!hit) return npos;
-        k = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-        if (s[k - 1] == '/') return k - 1;
-        ++k;
-    }
-    return npos;
+    a.text.resize(m);
+    a.at.resize(m);
 }
 
 void setAttr(std::vector<Attribute>& attrs, Attribute attr) {
@@ -90,14 +86,15 @@ void setAttr(std::vector<Attribute>& attrs, Attribute attr) {
 }
 
 void parseAttributes(const Area& area, Tag& tag) {
-    const std::string& s = area.text;
+    const std::string_view s = area.text;
     const std::size_t n = s.size();
+    tag.attrs.reserve(4);
     std::size_t i = 0;
     while (i < n && s[i] != ' ') ++i;
     {
-        const std::string_view head(s.data(), i);
+        const std::string_view head = s.substr(0, i);
         const std::size_t dot = head.find('.');
-        Attribute name{"tagname", lowered(std::string(head.substr(0, dot))), area.at[0], area.at[0], ' '};
+        Attribute name{"tagname", lowered(head.substr(0, dot)), area.at[0], area.at[0], ' '};
         setAttr(tag.attrs, std::move(name));
         if (dot != npos) {
             const std::string_view rest = head.substr(dot + 1);
@@ -108,8 +105,11 @@ void parseAttributes(const Area& area, Tag& tag) {
     }
     if (i == n) return;
 
+    // A name runs up to "=" and a value up to its end mark, each one piece of the area: they are kept as
+    // ranges and copied once, when the attribute is stored.
     enum { Name, BeforeValue, Value } state = Name;
-    std::string key, value;
+    std::size_t keyBegin = i, valueBegin = 0;
+    std::string key;
     std::size_t namePos = npos, valuePos = 0;
     char quote = 0;
     for (; i < n; ++i) {
@@ -117,9 +117,8 @@ void parseAttributes(const Area& area, Tag& tag) {
         if (state == Name) {
             if (d != '=') {
                 if (namePos == npos && d != ' ') namePos = area.at[i];
-                key.push_back(d);
             } else {
-                key = lowered(trimmed(key));
+                key = lowered(trimmed(s.substr(keyBegin, i - keyBegin)));
                 if (namePos == npos) namePos = area.at[i];
                 state = BeforeValue;
             }
@@ -127,25 +126,29 @@ void parseAttributes(const Area& area, Tag& tag) {
             if (d == ' ') continue;
             if (d == '"' || d == '\'') {
                 quote = d;
+                valueBegin = i + 1;
                 valuePos = i + 1 < n ? area.at[i + 1] : area.at[i] + 1;
             } else {
                 quote = ' ';
-                value.push_back(d);
+                valueBegin = i;
                 valuePos = area.at[i];
             }
             state = Value;
         } else if (d == quote && s[i - 1] != '\\') {
-            setAttr(tag.attrs, {key, trimmed(value), namePos, valuePos, quote});
+            setAttr(tag.attrs, {std::move(key), std::string(trimmed(s.substr(valueBegin, i - valueBegin))),
+                                namePos, valuePos, quote});
             key.clear();
-            value.clear();
+            keyBegin = i + 1;
             namePos = npos;
             state = Name;
-        } else {
-            value.push_back(d);
         }
     }
+    // The last attribute ran to the end of the area: a name without "=" is kept as it stands.
+    if (state == Name) key.assign(s.substr(keyBegin));
     if (!key.empty()) {
-        Attribute last{key, trimmed(value), namePos == npos ? area.at[n - 1] : namePos, valuePos, 0};
+        const std::string_view value = state == Value ? s.substr(valueBegin) : std::string_view();
+        Attribute last{std::move(key), std::string(trimmed(value)),
+                       namePos == npos ? area.at[n - 1] : namePos, valuePos, 0};
         if (state == BeforeValue) {
             last.quote = ' ';
             last.valuePos = area.at[n - 1] + 1;
@@ -157,29 +160,70 @@ void parseAttributes(const Area& area, Tag& tag) {
     }
 }
 
-// Repeated searches for the same closing tag only move forward, so a miss is remembered instead of
-// scanning the rest of the file again for every tag.
-class CloseFinder {
+// Every mark that can end a tag, found in one pass over the text per mark character: the opening words,
+// the closing words with the name written after them, and "/" followed by the closing character. A tag's
+// end is then looked up among these instead of searching the rest of the text again for every tag.
+class Marks {
 public:
-    explicit CloseFinder(std::string_view text) : m_text(text) {}
-    std::size_t find(const std::string& word, std::size_t from) {
-        // A short text (a loop's inner text) is cheaper to search again than to remember.
-        if (m_text.size() < 4096) return m_text.find(word, from);
-        auto [it, fresh] = m_last.try_emplace(word, Hit{from, 0});
-        Hit& h = it->second;
-        if (fresh || from < h.from || (h.pos != npos && h.pos < from)) {
-            h.from = from;
-            h.pos = m_text.find(word, from);
-        }
-        return h.pos;
+    Marks(std::string_view s, const Syntax& syn) : m_text(s) {
+        const std::size_t word = syn.space.size() + 1;  // "dede:"
+        const auto wordAt = [&](std::size_t p) {
+            return p + word <= s.size() && s[p + word - 1] == ':' && s.compare(p, word - 1, syn.space) == 0;
+        };
+        forEach(syn.open, [&](std::size_t p) {
+            if (wordAt(p + 1)) {
+                m_opens.push_back(p);
+            } else if (p + 1 < s.size() && s[p + 1] == '/' && wordAt(p + 2)) {
+                m_closeMarks.push_back(p);
+                // Only a name of at most kNameSearchBytes followed by the closing character can match.
+                const std::size_t b = p + 2 + word;
+                const std::size_t limit = std::min(s.size(), b + kNameSearchBytes + 1);
+                if (const void* hit = b < limit ? std::memchr(s.data() + b, syn.close, limit - b) : nullptr) {
+                    const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+                    if (q > b) m_closers.emplace_back(s.substr(b, q - b), p);
+                }
+            }
+        });
+        forEach(syn.close, [&](std::size_t k) {
+            if (k > 0 && s[k - 1] == '/') m_selfCloses.push_back(k - 1);
+        });
+        std::sort(m_closers.begin(), m_closers.end());
+    }
+
+    const std::vector<std::size_t>& opens() const { return m_opens; }
+    std::vector<std::size_t>& closeMarks() { return m_closeMarks; }
+
+    // The first opening word at or after `from`.
+    std::size_t nextOpen(std::size_t from) const { return firstAtOrAfter(m_opens, from); }
+    // The first "/" + closing character whose "/" lies at or after `from`.
+    std::size_t nextSelfClose(std::size_t from) const { return firstAtOrAfter(m_selfCloses, from); }
+    // The first closing word for `name` at or after `from`.
+    std::size_t nextCloser(std::string_view name, std::size_t from) const {
+        const auto it = std::lower_bound(m_closers.begin(), m_closers.end(), std::make_pair(name, from));
+        return it != m_closers.end() && it->first == name ? it->second : npos;
     }
 
 private:
-    struct Hit {
-        std::size_t from, pos;
-    };
+    template <class F>
+    void forEach(char c, F&& f) const {
+        const char* const data = m_text.data();
+        const std::size_t n = m_text.size();
+        for (std::size_t k = 0; k < n;) {
+            const void* hit = std::memchr(data + k, c, n - k);
+            if (!hit) break;
+            k = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            f(k);
+            ++k;
+        }
+    }
+    static std::size_t firstAtOrAfter(const std::vector<std::size_t>& v, std::size_t from) {
+        const auto it = std::lower_bound(v.begin(), v.end(), from);
+        return it == v.end() ? npos : *it;
+    }
+
     std::string_view m_text;
-    std::unordered_map<std::string, Hit> m_last;
+    std::vector<std::size_t> m_opens, m_closeMarks, m_selfCloses;
+    std::vector<std::pair<std::string_view, std::size_t>> m_closers;  // sorted by name, then offset
 };
 
 }  // namespace
@@ -192,22 +236,20 @@ const Attribute* Tag::attr(std::string_view key) const {
 
 ReadResult readTags(std::string_view s, const Syntax& syntax) {
     ReadResult r;
-    const std::string open = std::string(1, syntax.open) + std::string(syntax.space) + ":";
-    const std::string closePrefix = std::string(1, syntax.open) + "/" + std::string(syntax.space) + ":";
+    const std::size_t openSize = 1 + syntax.space.size() + 1;
+    const std::size_t closeSize = openSize + 1;  // "{/dede:"
     const std::size_t n = s.size();
     // DedeCMS does not look at texts this short at all.
-    if (n <= open.size() + 3) return r;
+    if (n <= openSize + 3) return r;
 
-    CloseFinder closers(s);
+    Marks marks(s, syntax);
+    r.tags.reserve(marks.opens().size());
     Area area;
     std::size_t pos = 0;
-    std::size_t nextSelfClose = 0, selfCloseFrom = npos;
-    std::size_t nextOpen = npos, nextOpenFrom = npos;  // the last "next opening word" search, reused
     while (true) {
-        const std::size_t sPos =
-            nextOpenFrom != npos && nextOpenFrom <= pos && nextOpen >= pos ? nextOpen : s.find(open, pos);
+        const std::size_t sPos = marks.nextOpen(pos);
         if (sPos == npos) break;
-        const std::size_t i = sPos + open.size();
+        const std::size_t i = sPos + openSize;
         std::size_t j = i;
         while (j < n && j < i + kNameSearchBytes) {
             const char c = s[j];
@@ -220,27 +262,21 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
             r.stopPos = sPos;
             break;
         }
-        if (selfCloseFrom == npos || nextSelfClose < i || selfCloseFrom > i) {
-            nextSelfClose = findSelfClose(s, i, syntax.close);
-            selfCloseFrom = i;
-        }
-        const std::size_t e1 = nextSelfClose;
-        const std::size_t e2 = s.find(open, i);
-        nextOpen = e2;
-        nextOpenFrom = i;
-        const std::string closeWord = closePrefix + std::string(searchName) + syntax.close;
-        const std::size_t e3 = closers.find(closeWord, i);
+        const std::size_t e1 = marks.nextSelfClose(i);
+        const std::size_t e2 = marks.nextOpen(i);
+        const std::size_t e3 = marks.nextCloser(searchName, i);
 
-        Tag tag;
-        tag.searchName = std::string(searchName);
-        tag.start = sPos;
-        tag.selfCloseMark = e1;
         if (e1 == npos && e3 == npos) {
             r.stop = Stop::NoEnd;
             r.stopPos = sPos;
-            r.stopName = tag.searchName;
+            r.stopName = std::string(searchName);
             break;
         }
+        // Built in place; a tag left as text moves to `skipped` afterwards.
+        Tag& tag = r.tags.emplace_back();
+        tag.searchName = std::string(searchName);
+        tag.start = sPos;
+        tag.selfCloseMark = e1;
         // A "/}" wins only when it comes before both the next opening tag and the closing tag; with no
         // later opening tag at all the closing tag wins.
         const bool bySelfClose = e3 == npos || (e1 != npos && e2 != npos && e1 < e2 && e1 < e3);
@@ -251,7 +287,7 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
         } else {
             tag.endedBy = TagEnd::CloseTag;
             tag.endMark = e3;
-            tag.end = e3 + closeWord.size();
+            tag.end = e3 + closeSize + searchName.size() + 1;
         }
         tag.laterTagBeforeEnd = e2 != npos && e2 < tag.endMark;
 
@@ -276,11 +312,12 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
             if (const Attribute* name = tag.attr("tagname")) tag.name = name->value;
         }
         pos = tag.end;
-        if (tag.registered())
-            r.tags.push_back(std::move(tag));
-        else
+        if (!tag.registered()) {
             r.skipped.push_back(std::move(tag));
+            r.tags.pop_back();
+        }
     }
+    r.closeMarks = std::move(marks.closeMarks());
     return r;
 }
 

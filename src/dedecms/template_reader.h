@@ -59,8 +59,9 @@ struct ReadResult {
     std::vector<Tag> tags;     // registered, in order
     std::vector<Tag> skipped;  // found but left as literal text (area empty or over the limit, empty name)
     Stop stop = Stop::None;
-    std::size_t stopPos = 0;  // offset of the opening word where reading stopped
-    std::string stopName;     // name as written at that point
+    std::size_t stopPos = 0;              // offset of the opening word where reading stopped
+    std::string stopName;                 // name as written at that point
+    std::vector<std::size_t> closeMarks;  // offset of every closing word ("{/dede:"), in order
 };
 
 ReadResult readTags(std::string_view text, const Syntax& syntax = kDedeSyntax);

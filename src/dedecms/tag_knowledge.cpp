@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace tavrin::dedecms {
 
@@ -84,8 +85,15 @@ char lower(char c) {
 }  // namespace
 
 const TagInfo* tagInfo(std::string_view name) {
-    const auto it = table().find(name);
-    return it == table().end() ? nullptr : &it->second;
+    // Looked up for every tag of every check: hashed once over the table's own keys.
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const TagInfo*> m;
+        m.reserve(table().size());
+        for (const auto& [key, info] : table()) m.emplace(key, &info);
+        return m;
+    }();
+    const auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
 }
 
 std::vector<std::string_view> knownTagNames() {
@@ -162,12 +170,15 @@ const FunctionInfo* findFunction(std::string_view name) {
         }
         return v;
     }();
-    std::string key;
-    for (char c : name) key += lower(c);
+    // Lower-cased on the stack: every name of the table is far shorter than this.
+    char buffer[64];
+    if (name.size() > sizeof buffer) return nullptr;
+    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lower(name[i]);
+    const std::string_view key(buffer, name.size());
     const auto* begin = data::kFunctions;
     const auto* end = data::kFunctions + data::kFunctionCount;
     const auto* it = std::lower_bound(
-        begin, end, key, [](const data::FunctionRow& r, const std::string& k) { return r.key < k; });
+        begin, end, key, [](const data::FunctionRow& r, std::string_view k) { return r.key < k; });
     if (it == end || it->key != key) return nullptr;
     return &all[static_cast<std::size_t>(it - begin)];
 }
@@ -177,8 +188,14 @@ bool isCommonAttr(std::string_view attr) {
 }
 
 bool isDeadAttr(std::string_view handler, std::string_view attr) {
-    for (std::size_t i = 0; i < data::kDeadCount; ++i)
-        if (handler == data::kDead[i].handler && attr == data::kDead[i].attr) return true;
+    static const auto dead = [] {
+        std::vector<std::pair<std::string_view, std::string_view>> v;
+        for (std::size_t i = 0; i < data::kDeadCount; ++i)
+            v.emplace_back(data::kDead[i].handler, data::kDead[i].attr);
+        return v;
+    }();
+    for (const auto& [h, a] : dead)
+        if (attr == a && handler == h) return true;
     return false;
 }
 

@@ -55,7 +55,10 @@ bool oddQuotes(std::string_view v) {
 }
 
 bool malformedName(std::string_view name) {
-    return name.empty() || name.find_first_of(" '\"=") != npos;
+    if (name.empty()) return true;
+    for (const char c : name)
+        if (c == ' ' || c == '\'' || c == '"' || c == '=') return true;
+    return false;
 }
 
 bool wordChar(char c) {
@@ -70,10 +73,15 @@ bool languageWord(std::string_view w) {
         "exit",   "fn",     "for",     "foreach", "function", "if",     "include", "include_once",
         "isset",  "list",   "match",   "new",     "or",       "print",  "require", "require_once",
         "return", "switch", "unset",   "while",   "xor"};
-    std::string low(w);
-    for (char& c : low)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return std::find(std::begin(kWords), std::end(kWords), low) != std::end(kWords);
+    const auto sameIgnoringCase = [w](std::string_view word) {
+        if (word.size() != w.size()) return false;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            const char c = w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] - 'A' + 'a') : w[i];
+            if (c != word[i]) return false;
+        }
+        return true;
+    };
+    return std::any_of(std::begin(kWords), std::end(kWords), sameIgnoringCase);
 }
 
 class Checker {
@@ -303,8 +311,9 @@ private:
     // Every function the expression calls must exist where the page runs.
     void checkFunctions(std::size_t at, std::string_view code) {
         for (const auto& [name, pos] : calledFunctions(code)) {
-            const std::string shown = u8(name);
             const FunctionInfo* fn = findFunction(name);
+            if (fn && fn->optionalPackage().empty() && fn->deprecated.empty()) continue;
+            const std::string shown = u8(name);
             if (!fn) {
                 add("unknown-function", Severity::Error, at + pos,
                     shown + " 不是 PHP 或 DedeCMS 的函数，页面会出错");

@@ -165,7 +165,29 @@ void parseAttributes(const Area& area, Tag& tag) {
 // end is then looked up among these instead of searching the rest of the text again for every tag.
 class Marks {
 public:
-    Marks(std::string_view s, const Syntax& syn) : m_text(s) {
+    // The lists live in `buffers`, kept from text to text so a check allocates none of them.
+    struct Buffers {
+        std::vector<std::size_t> opens, closeMarks, selfCloses;
+        std::vector<std::pair<std::string_view, std::size_t>> closers;  // sorted by name, then offset
+        Area area;
+
+        void clear() { opens.clear(), closeMarks.clear(), selfCloses.clear(), closers.clear(); }
+        // What a very long text left behind is given back rather than kept for the life of the thread.
+        void trim() {
+            constexpr std::size_t kKeep = 1 << 16;
+            if (opens.capacity() > kKeep || closeMarks.capacity() > kKeep || selfCloses.capacity() > kKeep ||
+                closers.capacity() > kKeep || area.text.capacity() > kKeep)
+                *this = Buffers();
+        }
+    };
+
+    Marks(std::string_view s, const Syntax& syn, Buffers& buffers)
+        : m_text(s),
+          m_opens(buffers.opens),
+          m_closeMarks(buffers.closeMarks),
+          m_selfCloses(buffers.selfCloses),
+          m_closers(buffers.closers) {
+        buffers.clear();
         const std::size_t word = syn.space.size() + 1;  // "dede:"
         const auto wordAt = [&](std::size_t p) {
             return p + word <= s.size() && s[p + word - 1] == ':' && s.compare(p, word - 1, syn.space) == 0;
@@ -191,7 +213,7 @@ public:
     }
 
     const std::vector<std::size_t>& opens() const { return m_opens; }
-    std::vector<std::size_t>& closeMarks() { return m_closeMarks; }
+    const std::vector<std::size_t>& closeMarks() const { return m_closeMarks; }
 
     // The first opening word at or after `from`.
     std::size_t nextOpen(std::size_t from) const { return firstAtOrAfter(m_opens, from); }
@@ -222,8 +244,8 @@ private:
     }
 
     std::string_view m_text;
-    std::vector<std::size_t> m_opens, m_closeMarks, m_selfCloses;
-    std::vector<std::pair<std::string_view, std::size_t>> m_closers;  // sorted by name, then offset
+    std::vector<std::size_t>&m_opens, &m_closeMarks, &m_selfCloses;
+    std::vector<std::pair<std::string_view, std::size_t>>& m_closers;
 };
 
 }  // namespace
@@ -242,9 +264,10 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
     // DedeCMS does not look at texts this short at all.
     if (n <= openSize + 3) return r;
 
-    Marks marks(s, syntax);
+    thread_local Marks::Buffers buffers;
+    const Marks marks(s, syntax, buffers);
     r.tags.reserve(marks.opens().size());
-    Area area;
+    Area& area = buffers.area;
     std::size_t pos = 0;
     while (true) {
         const std::size_t sPos = marks.nextOpen(pos);
@@ -317,7 +340,8 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
             r.tags.pop_back();
         }
     }
-    r.closeMarks = std::move(marks.closeMarks());
+    r.closeMarks = marks.closeMarks();
+    buffers.trim();
     return r;
 }
 

@@ -49,6 +49,8 @@ rows = [json.loads(l) for l in open(f"{work}/lsp.jsonl")]
 for r in rows:
     if r["measure"] == "start_to_initialize_answer_ms":
         print(f'start to initialize answer: min {r["min"]:.2f} ms, median {r["median"]:.2f} ms, max {r["max"]:.2f} ms ({r["n"]} starts, process start included)')
+    elif r["measure"] == "version_start_ms":
+        print(f'  reference, tavrin-cli --version start to exit: min {r["min"]:.2f} ms, median {r["median"]:.2f} ms, max {r["max"]:.2f} ms')
     elif r["measure"] == "pipe_round_trip_us":
         print(f'pipe round trip with no work (what the harness adds): min {r["min"]:.1f} us, median {r["median"]:.1f} us, p99 {r["p99"]:.1f} us')
     elif r["measure"] == "rss_open_templates":

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A scripted client for `tavrin-cli lsp`: start-up to the initialize answer, 1,000 edits to a template timed
+"""A scripted client for `tavrin-cli lsp`: start-up to the initialize answer (against `tavrin-cli --version`
+from start to exit, in the same run), 1,000 edits to a template timed
 from sending the change to receiving its diagnostics, the server's own parse-and-check time of each edit
 ($/logTrace with trace "verbose"), a pipe round trip with no work behind it (what the harness adds), and the
 server's memory with 200 open templates.
@@ -132,13 +133,23 @@ def round_trips(cli, count):
     print(json.dumps({"measure": "pipe_round_trip_us", **stats(times)}))
 
 
+def version_start(cli):
+    """The bare start of the same executable: `tavrin-cli --version` from the start to its exit."""
+    started = time.perf_counter()
+    subprocess.run([cli, "--version"], stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - started
+
+
 def start_up(cli, count):
-    times = []
+    # Alternated with the reference, so both see the same load on the machine.
+    times, reference = [], []
     for _ in range(count):
+        reference.append(version_start(cli) * 1e3)
         c, answered = initialize(cli)
         times.append(answered * 1e3)
         c.close()
     print(json.dumps({"measure": "start_to_initialize_answer_ms", **stats(times)}))
+    print(json.dumps({"measure": "version_start_ms", **stats(reference)}))
 
 
 def open_many(cli, folder, count):

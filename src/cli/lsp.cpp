@@ -47,12 +47,17 @@ int runLspVerb(const CliArgs& args, CliContext& ctx) {
         }
         return command.usage("未知选项: " + a);
     }
-    // The DedeCMS version chosen on the window's template check page, where nothing closer names one.
-    if (const program::SettingDef* def = program::findSetting("templatecheck.dedecms");
-        def && !ctx.programFolder.empty()) {
-        const std::string chosen = program::readSetting(ctx.programFolder, *def);
-        if (dedecms::parseDedeVersion(chosen)) options.program.dedecms = chosen;
-    }
+    // The DedeCMS version chosen on the window's template check page, where nothing closer names one. Read
+    // when the first document is checked, not before the answer to `initialize`.
+    options.loadProgram = [folder = ctx.programFolder] {
+        dedecms::CheckSettings program;
+        if (const program::SettingDef* def = program::findSetting("templatecheck.dedecms");
+            def && !folder.empty()) {
+            std::string chosen = program::readSetting(folder, *def);
+            if (dedecms::parseDedeVersion(chosen)) program.dedecms = std::move(chosen);
+        }
+        return program;
+    };
     ctx.out.flush();
     // A client that goes away mid-answer ends the server through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);

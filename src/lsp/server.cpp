@@ -724,8 +724,8 @@ json Server::rangeJson(const Doc& d, std::size_t begin, std::size_t end) const {
 }
 
 CheckSettings Server::settingsOf(const Doc& d) const {
-    return overlay(m_options.commandLine,
-                   overlay(d.fileSettings, overlay(m_editorSettings, m_options.program)));
+    if (!m_program) m_program = m_options.loadProgram ? m_options.loadProgram() : m_options.program;
+    return overlay(m_options.commandLine, overlay(d.fileSettings, overlay(m_editorSettings, *m_program)));
 }
 
 SiteContext Server::siteOf(const Doc& d) const {

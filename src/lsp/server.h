@@ -5,8 +5,10 @@
 // (publishPending), so a burst of changes is checked once, on its last text.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +22,10 @@ namespace tavrin::lsp {
 struct ServerOptions {
     dedecms::CheckSettings commandLine;  // wins over every other source of settings
     dedecms::CheckSettings program;      // the program's own settings: below the editor's, above the defaults
+    // Where the program's own settings come from when they are read from its files: called once, when a
+    // document is first checked or completed, so a start answers `initialize` before reading any file.
+    // What it returns replaces `program`.
+    std::function<dedecms::CheckSettings()> loadProgram;
     std::size_t maxDocumentBytes = 16 * 1024 * 1024;
 };
 
@@ -86,6 +92,8 @@ private:
     nlohmann::json codeActions(const std::string& uri, const Doc& d, const nlohmann::json& params) const;
 
     ServerOptions m_options;
+    // The program's own settings, once m_options.loadProgram has run (or m_options.program without one).
+    mutable std::optional<dedecms::CheckSettings> m_program;
     PositionEncoding m_enc = PositionEncoding::Utf16;
     bool m_initialized = false, m_shutdown = false, m_finished = false;
     bool m_markdown = false, m_snippets = false, m_related = true;

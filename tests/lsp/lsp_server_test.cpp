@@ -399,6 +399,29 @@ TEST(LspServer, ProgramSettingsComeBelowTheEditors) {
     EXPECT_TRUE(d.empty()) << d.dump();
 }
 
+// Read from the program's files, they are read once, after the answer to initialize: a start touches no file.
+TEST(LspServer, ProgramSettingsAreReadWhenTheFirstDocumentIsChecked) {
+    int reads = 0;
+    ServerOptions options;
+    options.loadProgram = [&reads] {
+        ++reads;
+        dedecms::CheckSettings s;
+        s.dedecms = "5.7sp2";
+        return s;
+    };
+    Client c({}, options);
+    EXPECT_TRUE(c.init().contains("result"));
+    EXPECT_EQ(reads, 0);
+    const std::string uri = "file:///nowhere/v.htm";
+    c.open(uri, "{dede:arclist notypeid='3'}[field:title/]{/dede:arclist}");
+    json d = c.diagnostics(uri);
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    EXPECT_EQ(d[0]["code"], "not-in-version");
+    c.open("file:///nowhere/w.htm", "{dede:arclist notypeid='3'}[field:title/]{/dede:arclist}");
+    EXPECT_EQ(c.diagnostics("file:///nowhere/w.htm").size(), 1u);
+    EXPECT_EQ(reads, 1);
+}
+
 // Nothing a client sends makes the server throw, stop or hang; requests always get an answer.
 TEST(LspServer, BadInputGetsAnswers) {
     Client c;

@@ -178,11 +178,14 @@ private:
     void parseCreateTable();
     void startValues(std::string_view afterValues);
     void literalDone();
+    std::size_t scanGbLiteral(std::string_view piece, std::size_t from, bool last, bool& closed) const;
     std::string decodeValue(std::string_view raw, const ColumnInfo* column, std::size_t columnIndex);
     std::string unescape(std::string_view raw) const;
     std::string escape(std::string_view text) const;
     void note(std::string text);
     bool byteWise() const { return m_connection == Connection::Binary || m_options.dedeBackup; }
+    // The plan's reading of a mysqldump file: the quoted values are passed over (see literalDone).
+    bool discardsValues() const { return !m_sink && !m_options.verify && !m_options.dedeBackup; }
 
     text::AtomicFile* m_sink;
     const DumpOptions& m_options;
@@ -686,7 +689,7 @@ void DumpConverter::literalDone() {
     const bool special = column && (column->binary || column->charset == "latin1" ||
                                     isSerializedColumn(m_table, column->name));
     std::string converted;
-    if (!m_sink && !m_options.verify && !m_options.dedeBackup) {
+    if (discardsValues()) {
         // The plan's reading of a mysqldump file: what matters before writing is the dump's structure (its
         // encoding, its end, its keys); the values are converted, and any trouble with them noted, by the
         // run.
@@ -730,6 +733,60 @@ void DumpConverter::literalDone() {
         put(std::string_view(&m_quote, 1));
     }
     m_literal.clear();
+}
+
+// The quoted text of a GBK dump from `from` (a character's start) on, the site's characters taken whole:
+// where it stops (at the closing quote with `closed` set, or where the piece ends or cuts a character or an
+// escape off). A quote is never a GBK trail byte, a backslash may be: one that follows an odd number of bytes
+// 0x81-0xFE (counted back to a byte outside that range or to a character's start) is the second byte of a
+// character, one that follows an even number starts an escape. So only the bytes before a backslash are
+// looked at, not every character.
+std::size_t DumpConverter::scanGbLiteral(std::string_view piece, std::size_t from, bool last,
+                                         bool& closed) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    const auto quote = static_cast<unsigned char>(m_quote);
+    auto isLead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    // Whether the byte at `at` ends a character that started before it, `start` being a character's start
+    // and nothing between holding a backslash or a quote.
+    auto secondByte = [&](std::size_t start, std::size_t at) {
+        std::size_t run = 0;
+        while (at - run > start && isLead(p[at - run - 1])) ++run;
+        return run % 2 == 1;
+    };
+    std::size_t end = from, quoteAt = from;
+    bool quoteKnown = false;
+    while (end < n) {
+        if (!quoteKnown || quoteAt < end) {
+            quoteKnown = true;
+            const void* q = std::memchr(p + end, quote, n - end);
+            quoteAt = q ? static_cast<std::size_t>(static_cast<const unsigned char*>(q) - p) : n;
+        }
+        const void* e = std::memchr(p + end, '\\', quoteAt - end);
+        if (e) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(e) - p);
+            if (secondByte(end, at)) {
+                end = at + 1;
+                continue;
+            }
+            if (at + 1 >= n) return at;  // an escape cut off
+            end = at + 2;
+            continue;
+        }
+        if (quoteAt == n) {
+            // No quote in the rest of the piece: stop before a lead byte whose second byte is still to come.
+            if (n > end && p[n - 1] >= 0x80 && !secondByte(end, n - 1)) return n - 1;
+            return n;
+        }
+        if (quoteAt + 1 >= n && !last) return quoteAt;  // a doubled quote may follow
+        if (quoteAt + 1 < n && p[quoteAt + 1] == quote) {
+            end = quoteAt + 2;
+            continue;
+        }
+        closed = true;
+        return quoteAt;
+    }
+    return end;
 }
 
 std::size_t DumpConverter::feed(std::string_view piece, bool last) {
@@ -819,16 +876,21 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
             case State::Literal: {
                 // Up to the closing quote; an escape takes the next byte, and outside a byte-wise dump a
                 // double-byte character is taken whole (its trail byte may be a backslash or a quote).
-                std::size_t end = k;
-                bool closed = false;
+                std::size_t end = k, quoteAt = 0;
+                bool closed = false, quoteKnown = false;
                 const bool whole = !byteWise() && m_connection == Connection::Site;
                 const bool big5 = m_options.site == SiteEncoding::Big5;
-                while (end < n) {
+                const bool fast = whole && !big5;
+                if (fast) end = scanGbLiteral(piece, k, last, closed);
+                while (!fast && end < n) {
                     if (!whole) {
                         // Bytes stand for themselves: straight to the next quote or backslash.
-                        const void* q = std::memchr(piece.data() + end, m_quote, n - end);
-                        const std::size_t quoteAt =
-                            q ? static_cast<std::size_t>(static_cast<const char*>(q) - piece.data()) : n;
+                        if (!quoteKnown || quoteAt < end) {
+                            const void* q = std::memchr(piece.data() + end, m_quote, n - end);
+                            quoteAt =
+                                q ? static_cast<std::size_t>(static_cast<const char*>(q) - piece.data()) : n;
+                            quoteKnown = true;
+                        }
                         const void* e = std::memchr(piece.data() + end, '\\', quoteAt - end);
                         end = e ? static_cast<std::size_t>(static_cast<const char*>(e) - piece.data())
                                 : quoteAt;
@@ -867,7 +929,7 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                     }
                     ++end;
                 }
-                m_literal.append(piece, k, end - k);
+                if (!discardsValues()) m_literal.append(piece, k, end - k);
                 m_offset += end - k;
                 if (closed) {
                     literalDone();
@@ -879,7 +941,7 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                 if (end < n && !last) return end;  // a character cut at the end of the piece
                 k = end;
                 if (end < n) {  // the last piece ends inside an escape or a character
-                    m_literal.append(piece, end, n - end);
+                    if (!discardsValues()) m_literal.append(piece, end, n - end);
                     return n;
                 }
                 continue;

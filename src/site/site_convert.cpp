@@ -27,6 +27,8 @@ namespace {
 constexpr std::string_view kTextExtensions[] = {".htm", ".html", ".shtml", ".php", ".inc",  ".txt",
                                                 ".xml", ".js",   ".css",   ".tpl", ".json", ".wml"};
 constexpr const char* kSafeConfig = "data/safe/inc_safe_config.php";
+// Converted text the plan keeps for the run, in bytes; files beyond it are read again by the run.
+constexpr std::uint64_t kPlanKeepBudget = 64 << 20;
 
 std::string lowerExtension(const fs::path& p) {
     std::string e = p.extension().string();
@@ -132,14 +134,60 @@ bool contains(const fs::path& folder, const fs::path& inner) {
     return true;
 }
 
+SourceStamp stampOf(const struct stat& st) {
+    auto ns = [](const struct timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+    };
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+// Reads a whole source file, saying what it was when read.
+std::string readSource(const fs::path& path, std::string& bytes, SourceStamp& stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoText("无法打开", path);
+    struct stat st {};
+    std::string failure;
+    if (::fstat(fd, &st) != 0) {
+        failure = errnoText("无法读取", path);
+    } else {
+        stamp = stampOf(st);
+        // The size is a hint: a file that grows or shrinks meanwhile is still read to its end.
+        bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
+            const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                failure = errnoText("无法读取", path);
+                break;
+            }
+            if (got == 0) break;
+            used += static_cast<std::size_t>(got);
+        }
+        bytes.resize(used);
+    }
+    ::close(fd);
+    return failure;
+}
+
+// The mode and times of `st` given to an open file before it is closed.
+void keepModeAndTimes(int fd, const struct stat& st) {
+    ::fchmod(fd, st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd, times);
+}
+
 void keepModeAndTimes(const fs::path& path, const struct stat& st, bool link) {
     if (!link) ::chmod(path.c_str(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, path.c_str(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
 }
 
-// Writes `bytes` as a new file; the staging folder is synced as a whole before it is put in place.
-std::string writeNewFile(const fs::path& path, std::string_view bytes) {
+// Writes `bytes` as a new file with the mode and times of `st`; the staging folder is synced as a whole
+// before it is put in place.
+std::string writeNewFile(const fs::path& path, std::string_view bytes, const struct stat& st) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errnoText("无法创建", path);
     std::size_t done = 0;
@@ -153,12 +201,14 @@ std::string writeNewFile(const fs::path& path, std::string_view bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
+    keepModeAndTimes(fd, st);
     if (::close(fd) != 0) return text::writeFailureText(path, errno);
     return {};
 }
 
-// A file copied byte for byte, in pieces.
-std::string copyBytes(const fs::path& from, const fs::path& to) {
+// A file copied byte for byte, in pieces of `buffer`, with the mode and times of `st`.
+std::string copyBytes(const fs::path& from, const fs::path& to, const struct stat& st,
+                      std::vector<char>& buffer) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errnoText("无法读取", from);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -168,7 +218,7 @@ std::string copyBytes(const fs::path& from, const fs::path& to) {
         return e;
     }
     std::string error;
-    std::vector<char> buffer(1 << 20);
+    buffer.resize(1 << 20);
     for (;;) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
@@ -189,6 +239,7 @@ std::string copyBytes(const fs::path& from, const fs::path& to) {
         if (!error.empty()) break;
     }
     ::close(in);
+    if (error.empty()) keepModeAndTimes(out, st);
     if (::close(out) != 0 && error.empty()) error = text::writeFailureText(to, errno);
     return error;
 }
@@ -336,15 +387,16 @@ SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& prog
     }
     for (const DumpEntry& d : plan.dumps) plan.bytes += fs::file_size(d.in, ec);
 
-    // Read every text file and dump once, to know what the run will do.
-    std::uint64_t done = 0;
+    // Read every text file and dump once, to know what the run will do; what text files become is kept for
+    // the run up to a budget.
+    std::uint64_t done = 0, kept = 0;
+    std::string bytes;
     for (FileEntry& e : plan.files) {
         if (e.kind != FileKind::Transcode) {
             if (e.kind == FileKind::Binary) done += e.size;
             continue;
         }
-        std::string bytes;
-        if (std::string err = texttools::readWholeFile(site / e.relative, bytes); !err.empty()) {
+        if (std::string err = readSource(site / e.relative, bytes, e.stamp); !err.empty()) {
             plan.error = err;
             return plan;
         }
@@ -354,6 +406,10 @@ SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& prog
         e.declarations = std::move(o.declarations);
         e.lengths = std::move(o.lengths);
         e.serializedFailed = o.serializedFailed;
+        if (e.kind != FileKind::Invalid && kept + o.bytes.size() <= kPlanKeepBudget) {
+            kept += o.bytes.size();
+            e.converted = std::move(o.bytes);
+        }
         done += e.size;
         if (progress) progress("读取 " + e.relative.generic_string(), done, plan.bytes);
     }
@@ -497,7 +553,8 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         }
 
     std::uint64_t done = 0;
-    for (const FileEntry& e : plan.files) {
+    std::vector<char> buffer;
+    for (FileEntry& e : plan.files) {
         const fs::path from = site / e.relative, to = root / e.relative;
         struct stat st {};
         if (e.kind == FileKind::Cache || e.kind == FileKind::Backup) continue;
@@ -515,13 +572,21 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
             continue;
         }
         if (e.kind == FileKind::Binary || e.kind == FileKind::Invalid) {
-            if (std::string err = copyBytes(from, to); !err.empty()) {
+            if (std::string err = copyBytes(from, to, st, buffer); !err.empty()) {
                 result.error = err;
                 return result;
             }
+        } else if (e.converted && stampOf(st) == e.stamp) {
+            // Unchanged since the plan read it: what the plan made of it.
+            if (std::string err = writeNewFile(to, *e.converted, st); !err.empty()) {
+                result.error = err;
+                return result;
+            }
+            e.converted.reset();
         } else {
             std::string bytes;
-            if (std::string err = texttools::readWholeFile(from, bytes); !err.empty()) {
+            SourceStamp stamp;
+            if (std::string err = readSource(from, bytes, stamp); !err.empty()) {
                 result.error = err;
                 return result;
             }
@@ -530,12 +595,11 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
                 result.error = "文件在计划之后变了: " + from.string();
                 return result;
             }
-            if (std::string err = writeNewFile(to, o.bytes); !err.empty()) {
+            if (std::string err = writeNewFile(to, o.bytes, st); !err.empty()) {
                 result.error = err;
                 return result;
             }
         }
-        keepModeAndTimes(to, st, false);
         done += e.size;
         if (progress) progress("写入 " + e.relative.generic_string(), done, plan.bytes);
     }
@@ -674,7 +738,11 @@ std::vector<std::string> tagSignature(std::string_view text) {
             if (a.name == "titlelen" || a.name == "titlelength" || a.name == "infolen" ||
                 a.name == "infolength")
                 continue;
-            line += " " + a.name + "=" + std::regex_replace(a.value, substr, "$1#");
+            static const std::vector<std::string_view> kSubstr = {"cn_substr"};
+            line += " " + a.name + "=" +
+                    (findAnyCaseless(a.value, kSubstr) == std::string_view::npos
+                         ? a.value
+                         : std::regex_replace(a.value, substr, "$1#"));
         }
         out.push_back(std::move(line));
     };

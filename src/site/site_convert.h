@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ enum class FileKind {
     Link,         // a symbolic link, made again as it is
 };
 
+// What identified a source file when the plan read it: a file that no longer matches is read again.
+struct SourceStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0, changed = 0;  // nanoseconds
+    bool operator==(const SourceStamp&) const = default;
+};
+
 struct FileEntry {
     std::filesystem::path relative;
     FileKind kind = FileKind::Binary;
@@ -41,6 +49,10 @@ struct FileEntry {
     std::vector<TextChange> declarations, lengths;
     bool serializedFailed = false;  // a serialized setting that did not read (converted as text)
     std::uint64_t size = 0;
+    // The plan's result for a text file, kept for the run while the plan's memory allows (so each file is
+    // read and converted once), and the source as it was then.
+    std::optional<std::string> converted;
+    SourceStamp stamp;
 };
 
 struct DumpEntry {

@@ -11,11 +11,44 @@ namespace tavrin::site {
 
 namespace {
 
+// ASCII lower case, byte for byte; other bytes as they are.
+constexpr unsigned char asciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+std::size_t findAnyCaseless(std::string_view text, const std::vector<std::string_view>& words,
+                            std::size_t from) {
+    bool first[256] = {};
+    for (std::string_view w : words) {
+        const auto c = static_cast<unsigned char>(w[0]);
+        first[c] = true;
+        if (c >= 'a' && c <= 'z') first[c - ('a' - 'A')] = true;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = from; i < n; ++i) {
+        if (!first[p[i]]) continue;
+        for (std::string_view w : words) {
+            if (w.size() > n - i) continue;
+            std::size_t k = 0;
+            while (k < w.size() && asciiLower(p[i + k]) == static_cast<unsigned char>(w[k])) ++k;
+            if (k == w.size()) return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+namespace {
+
 constexpr auto kFlags = std::regex::ECMAScript | std::regex::icase | std::regex::optimize;
 
 struct Rule {
     std::regex pattern;  // groups: 1 before the name, 2 the name, 3 after it
     std::string (*replace)(const std::smatch&);
+    // Words one of which any match holds (ASCII, lower case): a line without them is not searched.
+    std::vector<std::string_view> words;
 };
 
 std::string keepAround(const std::smatch& m, std::string_view name) {
@@ -28,33 +61,32 @@ const std::vector<Rule>& declarationRules() {
         const std::string legacy = "(big5-hkscs|gb2312|gb18030|gbk|big5|x-gbk|cp936)";
         // <meta charset=...>, content="text/html; charset=...", header('Content-Type: ...; charset=...').
         r.push_back({std::regex("(charset\\s*=\\s*[\"']?)" + legacy + "(\\b)", kFlags),
-                     [](const std::smatch& m) { return keepAround(m, "utf-8"); }});
+                     [](const std::smatch& m) { return keepAround(m, "utf-8"); },
+                     {"charset"}});
         r.push_back({std::regex("(@charset\\s+[\"'])" + legacy + "([\"'])", kFlags),
-                     [](const std::smatch& m) { return keepAround(m, "utf-8"); }});
+                     [](const std::smatch& m) { return keepAround(m, "utf-8"); },
+                     {"@charset"}});
         r.push_back({std::regex("((?:\\b(?:encoding|lang|sendlang)|\\$cfg_soft_lang)\\s*=\\s*[\"'])" +
                                     legacy + "([\"'])",
                                 kFlags),
-                     [](const std::smatch& m) { return keepAround(m, "utf-8"); }});
+                     [](const std::smatch& m) { return keepAround(m, "utf-8"); },
+                     {"encoding", "lang"}});
         r.push_back({std::regex("(\\$cfg_db_language\\s*=\\s*[\"'])" + legacy + "([\"'])", kFlags),
-                     [](const std::smatch& m) { return keepAround(m, "utf8"); }});
+                     [](const std::smatch& m) { return keepAround(m, "utf8"); },
+                     {"$cfg_db_language"}});
         r.push_back(
             {std::regex("(\\$cfg_version\\s*=\\s*[\"']V\\d+_)(gbk|big5|gb2312)((?:_SP\\d+)?)", kFlags),
              [](const std::smatch& m) {
                  return m.str(1) + (m.length(3) > 0 ? std::string("UTF8") : std::string("UTF-8")) + m.str(3);
-             }});
+             },
+             {"$cfg_version"}});
         return r;
     }();
     return rules;
 }
 
-bool mentionsLegacy(std::string_view line) {
-    std::string l(line);
-    std::transform(l.begin(), l.end(), l.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return l.find("gb2312") != std::string::npos || l.find("gbk") != std::string::npos ||
-           l.find("gb18030") != std::string::npos || l.find("big5") != std::string::npos ||
-           l.find("cp936") != std::string::npos;
-}
+// The encoding names a line must hold for a declaration in it to be rewritten.
+const std::vector<std::string_view> kLegacyWords = {"gb2312", "gbk", "gb18030", "big5", "cp936"};
 
 std::string shortLine(std::string_view line) {
     std::string_view t = line;
@@ -66,32 +98,39 @@ std::string shortLine(std::string_view line) {
     return std::string(t.substr(0, cut)) + "…";
 }
 
-// Applies `edit` to each line that `wanted` picks, recording each line that changed.
-template <typename Wanted, typename Edit>
-std::string editLines(std::string_view text, std::vector<TextChange>& changes, Wanted wanted, Edit edit) {
+// Applies `edit` to each line that holds one of `words` (ignoring ASCII case), recording each line that
+// changed. The lines between are copied in one piece.
+template <typename Edit>
+std::string editLines(std::string_view text, std::vector<TextChange>& changes,
+                      const std::vector<std::string_view>& words, Edit edit) {
+    std::size_t hit = findAnyCaseless(text, words);
+    if (hit == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size() + 64);
-    std::size_t lineNo = 1;
-    for (std::size_t pos = 0; pos <= text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        if (wanted(line)) {
-            std::string edited = edit(std::string(line));
-            if (edited != line) changes.push_back({lineNo, shortLine(line), shortLine(edited)});
-            out += edited;
-        } else {
-            out.append(line);
-        }
-        if (end < text.size()) out += '\n';
-        pos = end + 1;
-        ++lineNo;
+    std::size_t lineNo = 1, copied = 0;  // lines counted up to `copied`, the start of a line
+    while (hit != std::string_view::npos) {
+        const std::size_t newline = text.rfind('\n', hit);
+        const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+        std::size_t lineEnd = text.find('\n', hit);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        lineNo +=
+            static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(copied),
+                                                text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+        out.append(text, copied, lineStart - copied);
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        std::string edited = edit(std::string(line));
+        if (edited != line) changes.push_back({lineNo, shortLine(line), shortLine(edited)});
+        out += edited;
+        copied = lineEnd;
+        hit = lineEnd < text.size() ? findAnyCaseless(text, words, lineEnd + 1) : std::string_view::npos;
     }
+    out.append(text, copied, text.size() - copied);
     return out;
 }
 
 std::string applyRules(std::string line, const std::vector<Rule>& rules) {
     for (const Rule& rule : rules) {
+        if (findAnyCaseless(line, rule.words) == std::string_view::npos) continue;
         std::string result;
         auto begin = line.cbegin();
         std::smatch m;
@@ -111,12 +150,8 @@ std::string applyRules(std::string line, const std::vector<Rule>& rules) {
     return line;
 }
 
-bool mentionsLength(std::string_view line) {
-    std::string l(line);
-    std::transform(l.begin(), l.end(), l.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return l.find("len") != std::string::npos || l.find("cn_substr") != std::string::npos;
-}
+// What a line must hold for a length in it to be scaled.
+const std::vector<std::string_view> kLengthWords = {"len", "cn_substr"};
 
 const std::vector<Rule>& lengthRules() {
     static const std::vector<Rule> rules = [] {
@@ -129,8 +164,11 @@ const std::vector<Rule>& lengthRules() {
         r.push_back(
             {std::regex("(\\b(?:titlelen|titlelength|infolen|infolength)\\s*=\\s*[\"']?\\s*)(\\d+)(\\b)",
                         kFlags),
-             scaled});
-        r.push_back({std::regex("(\\bcn_substrr?\\s*\\(\\s*[^,()]*,\\s*)(\\d+)(\\b)", kFlags), scaled});
+             scaled,
+             {"titlelen", "infolen"}});
+        r.push_back({std::regex("(\\bcn_substrr?\\s*\\(\\s*[^,()]*,\\s*)(\\d+)(\\b)", kFlags),
+                     scaled,
+                     {"cn_substr"}});
         return r;
     }();
     return rules;
@@ -172,7 +210,7 @@ std::size_t lineOf(std::string_view text, std::size_t offset) {
 }  // namespace
 
 std::string rewriteDeclarations(std::string_view utf8, std::vector<TextChange>& changes) {
-    return editLines(utf8, changes, mentionsLegacy,
+    return editLines(utf8, changes, kLegacyWords,
                      [](std::string line) { return applyRules(std::move(line), declarationRules()); });
 }
 
@@ -184,7 +222,7 @@ std::optional<std::size_t> findLegacyDeclaration(std::string_view utf8) {
 }
 
 std::string scaleTemplateLengths(std::string_view utf8, std::vector<TextChange>& changes) {
-    std::string scaled = editLines(utf8, changes, mentionsLength, [](std::string line) {
+    std::string scaled = editLines(utf8, changes, kLengthWords, [](std::string line) {
         return applyRules(std::move(line), lengthRules());
     });
     std::vector<std::pair<std::size_t, std::string>> inserts;

@@ -25,6 +25,11 @@ std::string rewriteDeclarations(std::string_view utf8, std::vector<TextChange>& 
 // Where a declaration of gb2312, gbk, gb18030 or big5 is left: a line number, or nothing.
 std::optional<std::size_t> findLegacyDeclaration(std::string_view utf8);
 
+// Where the first of `words` (ASCII, lower case) starts in `text` at or after `from`, ignoring ASCII case;
+// npos when none does. One pass over the text: only bytes that start one of the words are looked at closer.
+std::size_t findAnyCaseless(std::string_view text, const std::vector<std::string_view>& words,
+                            std::size_t from = 0);
+
 // A page length of N bytes on a two-byte site shown with as many Chinese characters on a UTF-8 site.
 inline int scaledLength(int n) {
     const int scaled = 3 * (n / 2) - 3;

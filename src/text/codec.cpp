@@ -352,7 +352,12 @@ bool isValidUtf8(std::string_view bytes) {
     while (i < n) {
         const unsigned char b0 = p[i];
         if (b0 < 0x80) {
+            // ASCII, eight bytes at a time.
             ++i;
+            for (std::uint64_t word; n - i >= 8; i += 8) {
+                std::memcpy(&word, p + i, 8);
+                if (word & 0x8080808080808080u) break;
+            }
             continue;
         }
         std::size_t len = 0;

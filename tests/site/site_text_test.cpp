@@ -4,6 +4,7 @@
 
 #include "site/dump_convert.h"
 #include "site/php_serialized.h"
+#include "site/site_convert.h"
 #include "site/site_encoding.h"
 #include "support/files.h"
 #include "text/codec.h"
@@ -94,6 +95,33 @@ TEST(SiteDeclarations, EveryKindOfDeclarationBecomesUtf8WithItsLine) {
     }
 }
 
+TEST(SiteDeclarations, LinesAreFoundByTheirWordsInAnyCase) {
+    const std::vector<std::string_view> words = {"gb2312", "gbk", "big5"};
+    const std::pair<std::string_view, std::size_t> cases[] = {
+        {"", std::string_view::npos},
+        {"charset=GB2312", 8},
+        {"x BiG5", 2},
+        {"gb", std::string_view::npos},
+        {"g gB gbK", 5},
+        {"\xB0\xA1gbk", 2},  // bytes that are no ASCII letters stay what they are
+        {"GB231", std::string_view::npos},
+    };
+    for (const auto& [text, at] : cases) EXPECT_EQ(findAnyCaseless(text, words), at) << text;
+    EXPECT_EQ(findAnyCaseless("gbk gbk", words, 1), 4u);
+
+    // Only the lines that name an encoding are rewritten; the others, and their count, stay as they are.
+    std::string text;
+    for (int k = 0; k < 50; ++k) text += k % 7 == 3 ? "<META CHARSET=GBK>\n" : "<p>中文 charset 文字</p>\n";
+    std::vector<TextChange> changes;
+    const std::string out = rewriteDeclarations(text, changes);
+    ASSERT_EQ(changes.size(), 7u);
+    for (std::size_t k = 0; k < changes.size(); ++k) EXPECT_EQ(changes[k].line, 4 + 7 * k);
+    std::string expected = text;
+    for (std::size_t at; (at = expected.find("CHARSET=GBK")) != std::string::npos;)
+        expected.replace(at, 11, "CHARSET=utf-8");
+    EXPECT_EQ(out, expected);
+}
+
 TEST(SiteSerialized, LengthsAreRecountedFromTheSiteEncodingAndOtherwiseRefused) {
     // 運誠 is four GBK bytes and six UTF-8 bytes.
     EXPECT_EQ(
@@ -179,6 +207,35 @@ TEST(SiteDump, StringsAreReadInTheDumpsOwnEncodingAndEscaping) {
     }
 }
 
+// A long value of a GBK dump is read in pieces: wherever a piece ends (inside a character whose second byte
+// is a backslash, inside an escape, between the two quotes of a doubled quote), the value comes out the
+// same, in the plan's reading too.
+TEST(SiteDump, LongGbkValuesReadTheSameWhereverAPieceEnds) {
+    const std::string yun = gbk("運"), zhong = gbk("中");  // DF 5C, D6 D0
+    const std::string unit = yun + "\\\\" + zhong + "\\'" + yun + yun + "''" + "\\n" + "ab" + zhong;
+    std::string value;
+    while (value.size() < (1u << 20) + 4096) value += unit;
+    const std::string expected = "'" + *text::gb18030ToUtf8(value) + "'";
+    TempFolder tmp;
+    for (std::size_t pad = 0; pad < unit.size(); ++pad) {
+        const auto in = tmp.path / "in.sql", out = tmp.path / "out.sql";
+        writeFile(in, "SET NAMES gbk;\nINSERT INTO `t` VALUES (1,'" + std::string(pad, 'x') + "'," + "'" +
+                          value + "');\n");
+        TableMap tables;
+        const DumpResult planned = convertDump(in, nullptr, {}, tables);
+        ASSERT_TRUE(planned.ok()) << pad << ": " << planned.error;
+        EXPECT_EQ(planned.values, 2u) << pad;
+        std::filesystem::remove(out);
+        text::AtomicFile sink(out);
+        const DumpResult r = convertDump(in, &sink, {}, tables);
+        ASSERT_TRUE(r.ok()) << pad << ": " << r.error;
+        ASSERT_EQ(sink.commit(), "");
+        const std::string converted = readFile(out);
+        const std::size_t at = converted.find("'," + expected + ");");
+        EXPECT_NE(at, std::string::npos) << pad;
+    }
+}
+
 TEST(SiteDump, BrokenDumpsAreRefusedWithAReason) {
     const std::pair<std::string, std::string> cases[] = {
         {"SET NAMES gbk;\nINSERT INTO t VALUES (1,'abc", "不完整"},
@@ -208,6 +265,35 @@ TEST(SiteDump, KeysThatWillNotFitInUtf8AreFound) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_NE(r.problems[0].find("`ab`"), std::string::npos) << r.problems[0];
     EXPECT_NE(r.problems[0].find("1050"), std::string::npos) << r.problems[0];
+}
+
+// The run writes what the plan made of each text file, unless the file changed since: then it is read again,
+// and a file that is no longer what the plan said stops the run.
+TEST(SiteRun, FilesChangedAfterThePlanAreReadAgain) {
+    TempFolder tmp;
+    const auto site = tmp.path / "site";
+    writeFile(site / "a.htm", gbk("<meta charset=gbk>中文"));
+    writeFile(site / "b.htm", gbk("<p>中</p>"));
+    writeFile(site / "c.js", gbk("var s = '文';"));
+    SiteOptions options;
+    options.site = site;
+    options.out = tmp.path / "out";
+    SitePlan plan = planSiteConversion(options);
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    writeFile(site / "b.htm", gbk("<p>中文字</p>"));
+    const SiteRunResult run = runSiteConversion(plan);
+    ASSERT_TRUE(run.ok()) << run.error;
+    EXPECT_EQ(readFile(tmp.path / "out" / "a.htm"), "<meta charset=utf-8>中文");
+    EXPECT_EQ(readFile(tmp.path / "out" / "b.htm"), "<p>中文字</p>");
+    EXPECT_EQ(readFile(tmp.path / "out" / "c.js"), "var s = '文';");
+
+    options.out = tmp.path / "out2";
+    plan = planSiteConversion(options);
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    writeFile(site / "c.js", "var s = '\x80\xFF';");  // no longer GBK
+    const SiteRunResult changed = runSiteConversion(plan);
+    EXPECT_NE(changed.error.find("c.js"), std::string::npos) << changed.error;
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "out2"));
 }
 
 }  // namespace

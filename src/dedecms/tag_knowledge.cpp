@@ -175,12 +175,16 @@ const FunctionInfo* findFunction(std::string_view name) {
     if (name.size() > sizeof buffer) return nullptr;
     for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lower(name[i]);
     const std::string_view key(buffer, name.size());
-    const auto* begin = data::kFunctions;
-    const auto* end = data::kFunctions + data::kFunctionCount;
-    const auto* it = std::lower_bound(
-        begin, end, key, [](const data::FunctionRow& r, std::string_view k) { return r.key < k; });
-    if (it == end || it->key != key) return nullptr;
-    return &all[static_cast<std::size_t>(it - begin)];
+    // The table's keys as views, so a comparison does not measure a key first.
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> v;
+        v.reserve(data::kFunctionCount);
+        for (std::size_t i = 0; i < data::kFunctionCount; ++i) v.emplace_back(data::kFunctions[i].key);
+        return v;
+    }();
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+    if (it == keys.end() || *it != key) return nullptr;
+    return &all[static_cast<std::size_t>(it - keys.begin())];
 }
 
 bool isCommonAttr(std::string_view attr) {

@@ -261,11 +261,12 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
     const std::size_t openSize = 1 + syntax.space.size() + 1;
     const std::size_t closeSize = openSize + 1;  // "{/dede:"
     const std::size_t n = s.size();
+    thread_local Marks::Buffers buffers;
+    const Marks marks(s, syntax, buffers);
+    r.closeMarks = marks.closeMarks();
     // DedeCMS does not look at texts this short at all.
     if (n <= openSize + 3) return r;
 
-    thread_local Marks::Buffers buffers;
-    const Marks marks(s, syntax, buffers);
     r.tags.reserve(marks.opens().size());
     Area& area = buffers.area;
     std::size_t pos = 0;
@@ -332,7 +333,7 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
         tag.areaBytes = area.text.size();
         if (!area.text.empty() && area.text.size() <= kAttributeAreaLimit) {
             parseAttributes(area, tag);
-            if (const Attribute* name = tag.attr("tagname")) tag.name = name->value;
+            tag.name = tag.attrs.front().value;  // the "tagname" entry, always first
         }
         pos = tag.end;
         if (!tag.registered()) {
@@ -340,7 +341,6 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
             r.tags.pop_back();
         }
     }
-    r.closeMarks = marks.closeMarks();
     buffers.trim();
     return r;
 }

@@ -72,6 +72,9 @@ const RuleCase kRuleCases[] = {
      "{dede:field name='introduce' function='cn_substr(Html2Text(@me),100)'/}"},
     {"unknown-function", "{dede:arclist row=5}[field:title function='cnsubstr(@me,20)'/]{/dede:arclist}",
      "{dede:arclist row=5}[field:title function='CN_SUBSTR(@me,20)'/]{/dede:arclist}"},
+    // A loop text too short for DedeCMS to read still shows a closing word that closes nothing.
+    {"stray-close", "{dede:arclist row=5}x[/field:{/dede:arclist}",
+     "{dede:arclist row=5}x[field:id/]{/dede:arclist}"},
     // Infolink's inner text is a field template.
     {"no-end", "{dede:infolink}[field:linkallplace]{/dede:infolink}",
      "{dede:infolink}[field:linkallplace/]{/dede:infolink}"},

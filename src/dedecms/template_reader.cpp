@@ -216,9 +216,9 @@ public:
     const std::vector<std::size_t>& closeMarks() const { return m_closeMarks; }
 
     // The first opening word at or after `from`.
-    std::size_t nextOpen(std::size_t from) const { return firstAtOrAfter(m_opens, from); }
+    std::size_t nextOpen(std::size_t from) { return firstAtOrAfter(m_opens, m_openAt, from); }
     // The first "/" + closing character whose "/" lies at or after `from`.
-    std::size_t nextSelfClose(std::size_t from) const { return firstAtOrAfter(m_selfCloses, from); }
+    std::size_t nextSelfClose(std::size_t from) { return firstAtOrAfter(m_selfCloses, m_selfCloseAt, from); }
     // The first closing word for `name` at or after `from`.
     std::size_t nextCloser(std::string_view name, std::size_t from) const {
         const auto it = std::lower_bound(m_closers.begin(), m_closers.end(), std::make_pair(name, from));
@@ -238,14 +238,19 @@ private:
             ++k;
         }
     }
-    static std::size_t firstAtOrAfter(const std::vector<std::size_t>& v, std::size_t from) {
-        const auto it = std::lower_bound(v.begin(), v.end(), from);
-        return it == v.end() ? npos : *it;
+    // The reader asks with ever larger offsets, so each list is walked once; `at` is where the last answer
+    // was found.
+    static std::size_t firstAtOrAfter(const std::vector<std::size_t>& v, std::size_t& at, std::size_t from) {
+        if (at > 0 && v[at - 1] >= from)
+            at = static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), from) - v.begin());
+        while (at < v.size() && v[at] < from) ++at;
+        return at < v.size() ? v[at] : npos;
     }
 
     std::string_view m_text;
     std::vector<std::size_t>&m_opens, &m_closeMarks, &m_selfCloses;
     std::vector<std::pair<std::string_view, std::size_t>>& m_closers;
+    std::size_t m_openAt = 0, m_selfCloseAt = 0;
 };
 
 }  // namespace
@@ -262,7 +267,7 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
     const std::size_t closeSize = openSize + 1;  // "{/dede:"
     const std::size_t n = s.size();
     thread_local Marks::Buffers buffers;
-    const Marks marks(s, syntax, buffers);
+    Marks marks(s, syntax, buffers);
     r.closeMarks = marks.closeMarks();
     // DedeCMS does not look at texts this short at all.
     if (n <= openSize + 3) return r;

@@ -26,27 +26,48 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-std::string lowered(std::string_view v) {
-    std::string s(v);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The attribute area as the attribute reader sees it (white-space runs collapsed to one space, ends trimmed,
-// "\]" read as "]"), with the source offset of every byte so findings can point into the file.
+// "\]" read as "]"), with the source offset of every byte so findings can point into the file. Most areas
+// need none of these changes: they are then read in place.
 struct Area {
-    std::string text;
-    std::vector<std::size_t> at;
+    std::string_view text;
+    bool direct = false;  // `text` is the source itself, from offset `base`
+    std::size_t base = 0;
+    std::string copy;                // the changed text, when not direct
+    std::vector<std::size_t> where;  // the source offset of each byte of `copy`
+    std::string key;                 // the attribute name being read, kept between tags for its buffer
+
+    std::size_t at(std::size_t i) const { return direct ? base + i : where[i]; }
 };
+
+// Whether the raw area already reads as collapsed: single spaces between words only, no "\]".
+bool alreadyCollapsed(std::string_view src, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = src[i];
+        if (c == ' ') {
+            if (i == begin || i + 1 == end || src[i + 1] == ' ') return false;
+        } else if (c == '\r' || c == '\n' || c == '\t') {
+            return false;
+        } else if (c == '\\' && i + 1 < end && src[i + 1] == ']') {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Fills `a`, whose buffers are reused from tag to tag.
 void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a) {
+    if (alreadyCollapsed(src, begin, end)) {
+        a.text = src.substr(begin, end - begin);
+        a.direct = true;
+        a.base = begin;
+        return;
+    }
     // Written through pointers into buffers as long as the raw area, then cut to what was written.
-    a.text.resize(end - begin);
-    a.at.resize(end - begin);
-    char* const text = a.text.data();
-    std::size_t* const at = a.at.data();
+    a.copy.resize(end - begin);
+    a.where.resize(end - begin);
+    char* const text = a.copy.data();
+    std::size_t* const at = a.where.data();
     std::size_t m = 0;
     bool pendingSpace = false;
     std::size_t spaceAt = 0;
@@ -71,21 +92,38 @@ void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a)
         text[m] = c;
         at[m++] = i;
     }
-    a.text.resize(m);
-    a.at.resize(m);
+    a.copy.resize(m);
+    a.where.resize(m);
+    a.text = a.copy;
+    a.direct = false;
 }
 
-void setAttr(std::vector<Attribute>& attrs, Attribute attr) {
+void lowerInPlace(std::string& s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+// The entry named `name`, made at the end when there is none: a later duplicate replaces the value but
+// keeps the first one's place in the order.
+Attribute& slotFor(std::vector<Attribute>& attrs, std::string_view name) {
     for (auto& a : attrs)
-        if (a.name == attr.name) {
-            // A later duplicate replaces the value but keeps the first one's place in the order.
-            a = std::move(attr);
-            return;
-        }
-    attrs.push_back(std::move(attr));
+        if (a.name == name) return a;
+    Attribute& a = attrs.emplace_back();
+    a.name.assign(name);
+    return a;
 }
 
-void parseAttributes(const Area& area, Tag& tag) {
+void setAttr(std::vector<Attribute>& attrs, std::string_view name, std::string_view value,
+             std::size_t namePos, std::size_t valuePos, char quote, bool unterminated = false) {
+    Attribute& a = slotFor(attrs, name);
+    a.value.assign(value);
+    a.namePos = namePos;
+    a.valuePos = valuePos;
+    a.quote = quote;
+    a.unterminated = unterminated;
+}
+
+void parseAttributes(Area& area, Tag& tag) {
     const std::string_view s = area.text;
     const std::size_t n = s.size();
     tag.attrs.reserve(4);
@@ -94,13 +132,16 @@ void parseAttributes(const Area& area, Tag& tag) {
     {
         const std::string_view head = s.substr(0, i);
         const std::size_t dot = head.find('.');
-        Attribute name{"tagname", lowered(head.substr(0, dot)), area.at[0], area.at[0], ' '};
-        setAttr(tag.attrs, std::move(name));
+        Attribute& name = tag.attrs.emplace_back();
+        name.name = "tagname";
+        name.value.assign(head.substr(0, dot));
+        lowerInPlace(name.value);
+        name.namePos = name.valuePos = area.at(0);
+        name.quote = ' ';
         if (dot != npos) {
             const std::string_view rest = head.substr(dot + 1);
             const std::string_view second = rest.substr(0, rest.find('.'));
-            if (!second.empty())
-                setAttr(tag.attrs, {"name", std::string(second), area.at[dot + 1], area.at[dot + 1], ' '});
+            if (!second.empty()) setAttr(tag.attrs, "name", second, area.at(dot + 1), area.at(dot + 1), ' ');
         }
     }
     if (i == n) return;
@@ -109,17 +150,19 @@ void parseAttributes(const Area& area, Tag& tag) {
     // ranges and copied once, when the attribute is stored.
     enum { Name, BeforeValue, Value } state = Name;
     std::size_t keyBegin = i, valueBegin = 0;
-    std::string key;
+    std::string& key = area.key;
+    key.clear();
     std::size_t namePos = npos, valuePos = 0;
     char quote = 0;
     for (; i < n; ++i) {
         const char d = s[i];
         if (state == Name) {
             if (d != '=') {
-                if (namePos == npos && d != ' ') namePos = area.at[i];
+                if (namePos == npos && d != ' ') namePos = area.at(i);
             } else {
-                key = lowered(trimmed(s.substr(keyBegin, i - keyBegin)));
-                if (namePos == npos) namePos = area.at[i];
+                key.assign(trimmed(s.substr(keyBegin, i - keyBegin)));
+                lowerInPlace(key);
+                if (namePos == npos) namePos = area.at(i);
                 state = BeforeValue;
             }
         } else if (state == BeforeValue) {
@@ -127,16 +170,15 @@ void parseAttributes(const Area& area, Tag& tag) {
             if (d == '"' || d == '\'') {
                 quote = d;
                 valueBegin = i + 1;
-                valuePos = i + 1 < n ? area.at[i + 1] : area.at[i] + 1;
+                valuePos = i + 1 < n ? area.at(i + 1) : area.at(i) + 1;
             } else {
                 quote = ' ';
                 valueBegin = i;
-                valuePos = area.at[i];
+                valuePos = area.at(i);
             }
             state = Value;
         } else if (d == quote && s[i - 1] != '\\') {
-            setAttr(tag.attrs, {std::move(key), std::string(trimmed(s.substr(valueBegin, i - valueBegin))),
-                                namePos, valuePos, quote});
+            setAttr(tag.attrs, key, trimmed(s.substr(valueBegin, i - valueBegin)), namePos, valuePos, quote);
             key.clear();
             keyBegin = i + 1;
             namePos = npos;
@@ -147,16 +189,13 @@ void parseAttributes(const Area& area, Tag& tag) {
     if (state == Name) key.assign(s.substr(keyBegin));
     if (!key.empty()) {
         const std::string_view value = state == Value ? s.substr(valueBegin) : std::string_view();
-        Attribute last{std::move(key), std::string(trimmed(value)),
-                       namePos == npos ? area.at[n - 1] : namePos, valuePos, 0};
-        if (state == BeforeValue) {
-            last.quote = ' ';
-            last.valuePos = area.at[n - 1] + 1;
-        } else if (state == Value) {
-            last.quote = quote;
-            last.unterminated = quote != ' ';
-        }
-        setAttr(tag.attrs, std::move(last));
+        const std::size_t lastNamePos = namePos == npos ? area.at(n - 1) : namePos;
+        if (state == BeforeValue)
+            setAttr(tag.attrs, key, trimmed(value), lastNamePos, area.at(n - 1) + 1, ' ');
+        else if (state == Value)
+            setAttr(tag.attrs, key, trimmed(value), lastNamePos, valuePos, quote, quote != ' ');
+        else
+            setAttr(tag.attrs, key, trimmed(value), lastNamePos, valuePos, 0);
     }
 }
 
@@ -176,7 +215,7 @@ public:
         void trim() {
             constexpr std::size_t kKeep = 1 << 16;
             if (opens.capacity() > kKeep || closeMarks.capacity() > kKeep || selfCloses.capacity() > kKeep ||
-                closers.capacity() > kKeep || area.text.capacity() > kKeep)
+                closers.capacity() > kKeep || area.copy.capacity() > kKeep)
                 *this = Buffers();
         }
     };

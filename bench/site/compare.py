@@ -6,11 +6,13 @@
   site: tavrin-cli site convert on a generated GBK site of FILES files (default 10000)
         vs  iconv -f GBK -t UTF-8 of the text files' bytes in one stream, then sync
         vs  iconv -f GBK -t UTF-8 once per text file into a folder, then sync
-tavrin-cli reads everything twice before writing (the plan), converts, syncs and checks the result (verify);
-iconv converts blindly and checks nothing. Each is run RUNS times (default 3), alternating; the times
-(min/median/max), the ratio tavrin/iconv of the medians and each tool's largest peak RSS (GNU time) are printed.
+tavrin-cli reads every text file once (the plan keeps what each becomes for the run) and a dump twice (the
+plan reads it through before anything is written), writes, syncs and checks the result (verify: every output
+read back); iconv converts blindly and checks nothing. Each is run RUNS times (default 3), alternating; the
+times (min/median/max), the ratio tavrin/iconv of the medians and each tool's largest peak RSS (GNU time) are
+printed. PER_FILE=0 leaves out the per-file iconv reference (one iconv process per file takes minutes).
 
-usage: [RUNS=3] bench/site/compare.py [PATH/TO/tavrin-cli] [WORKDIR] [SIZE_MB] [FILES]
+usage: [RUNS=3] [PER_FILE=1] bench/site/compare.py [PATH/TO/tavrin-cli] [WORKDIR] [SIZE_MB] [FILES]
 """
 import os
 import shutil
@@ -88,12 +90,12 @@ def main():
     compare("dump", f"'{cli}' site convert gbk2utf8 empty out --dump {dump}",
             [("iconv + sync", f"iconv -f GBK -t UTF-8 {dump} > iconv.sql && sync iconv.sql")], work, runs, clean,
             os.path.getsize(os.path.join(work, dump)))
-    compare("site", f"'{cli}' site convert gbk2utf8 {site} out",
-            [("iconv one stream + sync", f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt"),
-             ("iconv per file + sync", "mkdir iconv.d && n=0 && while read -r f; do n=$((n+1)); "
-              f"iconv -f GBK -t UTF-8 \"$f\" > iconv.d/$n || exit 1; done < {texts} && sync")],
-            work, runs, clean,
-            site_bytes)
+    site_references = [("iconv one stream + sync",
+                        f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt")]
+    if os.environ.get("PER_FILE", "1") != "0":
+        site_references.append(("iconv per file + sync", "mkdir iconv.d && n=0 && while read -r f; do n=$((n+1)); "
+                                f"iconv -f GBK -t UTF-8 \"$f\" > iconv.d/$n || exit 1; done < {texts} && sync"))
+    compare("site", f"'{cli}' site convert gbk2utf8 {site} out", site_references, work, runs, clean, site_bytes)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,7 @@ constexpr auto kFlags = std::regex::ECMAScript | std::regex::icase | std::regex:
 struct Rule {
     std::regex pattern;  // groups: 1 before the name, 2 the name, 3 after it
     std::string (*replace)(const std::smatch&);
-    // Words one of which any match holds (ASCII, lower case): a line without them is not searched.
+    // The words (ASCII, lower case) one of which every match starts with: the pattern is tried only there.
     std::vector<std::string_view> words;
 };
 
@@ -70,7 +70,7 @@ const std::vector<Rule>& declarationRules() {
                                     legacy + "([\"'])",
                                 kFlags),
                      [](const std::smatch& m) { return keepAround(m, "utf-8"); },
-                     {"encoding", "lang"}});
+                     {"encoding", "lang", "sendlang", "$cfg_soft_lang"}});
         r.push_back({std::regex("(\\$cfg_db_language\\s*=\\s*[\"'])" + legacy + "([\"'])", kFlags),
                      [](const std::smatch& m) { return keepAround(m, "utf8"); },
                      {"$cfg_db_language"}});
@@ -128,22 +128,35 @@ std::string editLines(std::string_view text, std::vector<TextChange>& changes,
     return out;
 }
 
+// Each rule's matches replaced, leftmost first, as a search over the whole line would find them. A match can
+// only start where one of the rule's words does, so the pattern is tried there alone (anchored), not at every
+// byte of the line.
 std::string applyRules(std::string line, const std::vector<Rule>& rules) {
     for (const Rule& rule : rules) {
-        if (findAnyCaseless(line, rule.words) == std::string_view::npos) continue;
+        std::size_t candidate = findAnyCaseless(line, rule.words);
+        if (candidate == std::string_view::npos) continue;
         std::string result;
-        auto begin = line.cbegin();
-        std::smatch m;
+        std::size_t searchFrom = 0;  // where a search over the rest of the line would begin
         bool any = false;
-        while (std::regex_search(begin, line.cend(), m, rule.pattern)) {
-            any = true;
-            result.append(begin, m[0].first);
-            result += rule.replace(m);
-            begin = m[0].second;
-            if (m.length(0) == 0) break;
+        while (candidate != std::string_view::npos) {
+            std::smatch m;
+            // Past the search's beginning the byte before is there to see (for \b); at it, it is not.
+            const auto flags = std::regex_constants::match_continuous |
+                               (candidate > searchFrom ? std::regex_constants::match_prev_avail
+                                                       : std::regex_constants::match_default);
+            const auto at = line.cbegin() + static_cast<std::ptrdiff_t>(candidate);
+            if (std::regex_search(at, line.cend(), m, rule.pattern, flags) && m.length(0) > 0) {
+                any = true;
+                result.append(line, searchFrom, candidate - searchFrom);
+                result += rule.replace(m);
+                searchFrom = candidate + static_cast<std::size_t>(m.length(0));
+                candidate = findAnyCaseless(line, rule.words, searchFrom);
+            } else {
+                candidate = findAnyCaseless(line, rule.words, candidate + 1);
+            }
         }
         if (any) {
-            result.append(begin, line.cend());
+            result.append(line, searchFrom, std::string::npos);
             line = std::move(result);
         }
     }

@@ -122,6 +122,29 @@ TEST(SiteDeclarations, LinesAreFoundByTheirWordsInAnyCase) {
     EXPECT_EQ(out, expected);
 }
 
+// Every match on a line is found, next to each other or after a word that only looks like a start.
+TEST(SiteDeclarations, EveryMatchOnALineIsRewritten) {
+    const std::pair<const char*, const char*> declarations[] = {
+        {"charset=gbk;charset=BIG5", "charset=utf-8;charset=utf-8"},
+        {"sendlang='gbk' lang='big5' xlang='gbk'", "sendlang='utf-8' lang='utf-8' xlang='gbk'"},
+        {"$cfg_soft_lang = 'gb2312'; $cfg_db_language = 'gbk';",
+         "$cfg_soft_lang = 'utf-8'; $cfg_db_language = 'utf8';"},
+    };
+    for (const auto& [in, expected] : declarations) {
+        std::vector<TextChange> changes;
+        EXPECT_EQ(rewriteDeclarations(in, changes), expected) << in;
+    }
+    const std::pair<const char*, const char*> lengths[] = {
+        {"titlelen=30 titlelen=40", "titlelen=42 titlelen=57"},
+        {"xtitlelen=30 infolen=160", "xtitlelen=30 infolen=237"},
+        {"cn_substr(@me,30)cn_substr(@me,40)", "cn_substr(@me,42)cn_substr(@me,57)"},
+    };
+    for (const auto& [in, expected] : lengths) {
+        std::vector<TextChange> changes;
+        EXPECT_EQ(scaleTemplateLengths(in, changes), expected) << in;
+    }
+}
+
 TEST(SiteSerialized, LengthsAreRecountedFromTheSiteEncodingAndOtherwiseRefused) {
     // 運誠 is four GBK bytes and six UTF-8 bytes.
     EXPECT_EQ(

@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QStyleFactory>
+
+#include "ui/qt/look_style.h"
 
 namespace tavrin::shell {
 
 void applyAppStyle(QApplication& app) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setStyle(new ui::LookStyle);
     QFont font;
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("sans-serif")});

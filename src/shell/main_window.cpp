@@ -44,6 +44,7 @@
 #include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
 #include "ui/qt/image_button.h"
+#include "ui/qt/look_style.h"
 #include "ui/qt/pictures.h"
 #include "ui/qt/shadow.h"
 #include "ui/qt/window_drag.h"
@@ -95,17 +96,20 @@ ui::Layout frameLayout() {
     return l;
 }
 
-const char* const kStyleSheet = R"(
-#mainWindow { background: #f4f7fb; }
-#top { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3a8ee6, stop:0.6 #1f68c0, stop:1 #17549e); }
-#bg { background: white; border: 1px solid white; }
-#底部 { background: #e9eef5; border-top: 1px solid #d3dbe6; }
-#ver { color: #555; }
-#vipmoer, #tag { color: #1a5fb4; }
-QGroupBox { border: 1px solid #c9d3df; border-radius: 3px; margin-top: 7px; }
-QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: #1a5fb4; }
-QPlainTextEdit { background: #fcfdff; }
-)";
+constexpr QColor kWindowBackground{0xf4, 0xf7, 0xfb};
+constexpr QColor kBottomStripBackground{0xe9, 0xee, 0xf5};
+constexpr QColor kBottomStripLine{0xd3, 0xdb, 0xe6};
+constexpr QColor kVersionText{0x55, 0x55, 0x55};
+
+// The top strip's blue, from its top left to its bottom right corner; a skin picture covers it.
+QBrush topStripBrush() {
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(0x3a, 0x8e, 0xe6));
+    gradient.setColorAt(0.6, QColor(0x1f, 0x68, 0xc0));
+    gradient.setColorAt(1, QColor(0x17, 0x54, 0x9e));
+    return QBrush(gradient);
+}
 
 // Page buttons and the About button with the prefix of their pictures in the main pack.
 constexpr std::pair<const char*, const char*> kNavigationPictures[] = {
@@ -320,9 +324,18 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildFrame() {
     ui::WidgetForm& f = *m_form;
-    // Set before the controls exist, so that each is styled once as it comes instead of all again after.
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
+    // The look comes from the program's style and the palettes set here; no style sheet, whose engine
+    // would cost megabytes and time at start.
+    ui::setPanelLook(this);
+    ui::paintBackground(this, kWindowBackground);
     f.build(frameLayout());
+    ui::paintBackground(f.widget("top"), topStripBrush());
+    // The page host: white, its pages 1 px in from its edges.
+    ui::paintBackground(f.widget("bg"), Qt::white);
+    f.widget("bg")->setContentsMargins(1, 1, 1, 1);
+    ui::paintBackground(f.widget("底部"), kBottomStripBackground, {}, kBottomStripLine);
+    ui::setTextColour(f.widget("ver"), kVersionText);
+    for (const char* link : {"vipmoer", "tag"}) ui::setTextColour(f.widget(link), ui::kAccentTextColour);
 
     // The strips lie above the page host where they overlap it.
     f.widget("top")->raise();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "ui/qt/image_button.h"
+#include "ui/qt/look_style.h"
 #include "ui/qt/shadow.h"
 #include "ui/qt/window_drag.h"
 
@@ -16,16 +17,25 @@ using ui::Kind;
 
 namespace {
 
-const char* const kStyle = R"(
-#messageWindow { background: white; border: 1px solid #9fb3c8; }
-#标题内容 { color: #1a5fb4; font-weight: bold; font-size: 13px; }
-QPushButton#关闭 { border: none; background: transparent; color: #666; font-size: 15px; }
-QPushButton#关闭:hover { background: #e04343; color: white; }
-QPushButton#确定 { border: none; border-top: 1px solid #d3dbe6; background: #eef3f9; color: #1a5fb4;
-                   font-size: 13px; font-weight: bold; }
-QPushButton#确定:hover { background: #dde8f5; }
-QPushButton#确定:pressed { background: #c9daef; }
-)";
+constexpr QColor kWindowBorder{0x9f, 0xb3, 0xc8};
+
+// White with a thin blue-grey edge; the title bold in the accent colour; a flat close mark that turns red
+// under the mouse; the answer button a light strip along the bottom.
+void setMessageLook(QWidget* window, ui::WidgetForm& f) {
+    ui::paintBackground(window, Qt::white, kWindowBorder);
+    ui::setTextColour(f.widget("标题内容"), ui::kAccentTextColour);
+    ui::setFontSize(f.widget("标题内容"), 13, true);
+    ui::setFontSize(f.widget("关闭"), 15);
+    ui::setFlatButtonLook(f.as<QPushButton>("关闭"),
+                          {{}, QColor(0xe0, 0x43, 0x43), {}, QColor(0x66, 0x66, 0x66), Qt::white, {}});
+    ui::setFontSize(f.widget("确定"), 13, true);
+    ui::setFlatButtonLook(f.as<QPushButton>("确定"), {QColor(0xee, 0xf3, 0xf9),
+                                                      QColor(0xdd, 0xe8, 0xf5),
+                                                      QColor(0xc9, 0xda, 0xef),
+                                                      ui::kAccentTextColour,
+                                                      {},
+                                                      QColor(0xd3, 0xdb, 0xe6)});
+}
 
 }  // namespace
 
@@ -56,7 +66,7 @@ MessageWindow::MessageWindow(MessageRequest request, std::function<void()> endPr
     m_form->onClicked("确定", [this] { closeMessage(); });
     m_form->as<QPushButton>("确定")->setDefault(true);
     m_form->setFocus("确定");
-    setStyleSheet(QString::fromUtf8(kStyle));
+    setMessageLook(this, *m_form);
     ui::attachShadow(this, 0, 3, 30);
     ui::dragWindowBy(this);
     if (pictures && !pictures->empty()) {

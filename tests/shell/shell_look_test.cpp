@@ -1,5 +1,7 @@
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include "shell/qt/ticker.h"
 #include "text/ini_file.h"
 #include "ui/qt/image_button.h"
+#include "ui/qt/look_style.h"
 #include "ui/qt/pictures.h"
 #include "ui/qt/shadow.h"
 #include "ui/qt/x11_desktop.h"
@@ -103,6 +106,73 @@ private slots:
         ui::setButtonImages(button, png(QColor(255, 0, 0, 128)), "", "", "");
         const QColor blended = host.grab().toImage().pixelColor(15, 15);
         QVERIFY(blended.red() > 100 && blended.green() > 40 && blended.green() < 90);
+    }
+
+    // The window's look comes from the program's style and palettes: no control runs under a style sheet
+    // (whose engine costs megabytes at start), and the panels, strips and text boxes still show their
+    // colours.
+    void lookWithoutStyleSheets() {
+        auto* style = new ui::LookStyle;
+        QStyle* before = QApplication::style();
+        const QString beforeName = before->name();
+        QApplication::setStyle(style);
+        {
+            QTemporaryDir folder;
+            ui::RecordingPlatform platform;
+            shell::MainWindow window(platform, folder.path().toStdString(), nullptr,
+                                     shell::MainWindow::Start::Whole);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            for (const char* page : shell::kPageButtons) window.selectPage(page);
+            window.selectPage("首页标签");
+            QVERIFY(qApp->styleSheet().isEmpty());
+            for (QWidget* w : window.findChildren<QWidget*>()) {
+                QVERIFY2(w->styleSheet().isEmpty(), qPrintable(w->objectName()));
+                QVERIFY2(w->style() == style, qPrintable(w->objectName()));  // a style sheet puts its own
+            }
+
+            const QImage shot = window.grab().toImage();
+            auto at = [&](const char* name, QPoint p) {
+                QWidget* w = window.form().widget(name);
+                return shot.pixelColor(w->mapTo(&window, p));
+            };
+            QCOMPARE(at("底部", {100, 0}), QColor(0xd3, 0xdb, 0xe6));  // the line along its top
+            QCOMPARE(at("底部", {100, 10}), QColor(0xe9, 0xee, 0xf5));
+            QCOMPARE(at("bg", {0, 200}), QColor(Qt::white));
+            QCOMPARE(shot.pixelColor(3, 200), QColor(0xf4, 0xf7, 0xfb));  // the window, left of the page host
+            // The top strip runs from light blue at its top left to dark blue at its bottom right.
+            const QColor light = at("top", {1, 1}), dark = at("top", {800, 93});
+            QVERIFY(light.blue() > dark.blue() + 40 && light.red() > dark.red() + 20);
+            // The pages sit 1 px inside the white page host: they do not cover its edge.
+            QCOMPARE(window.form().widget("bgpage0")->geometry().topLeft(), QPoint(1, 1));
+
+            // A titled panel: frame 7 px down, not drawn under its title; the title in the accent colour.
+            auto* panel = window.form().widget("bgpage0")->findChild<QGroupBox*>();
+            QVERIFY(panel);
+            const QImage box = panel->grab().toImage();
+            QCOMPARE(box.pixelColor(box.width() / 2, 7), ui::kPanelBorderColour);
+            QCOMPARE(box.pixelColor(0, box.height() / 2), ui::kPanelBorderColour);
+            QCOMPARE(box.pixelColor(box.width() - 1, box.height() / 2), ui::kPanelBorderColour);
+            QCOMPARE(box.pixelColor(box.width() / 2, box.height() - 1), ui::kPanelBorderColour);
+            QVERIFY(box.pixelColor(0, 7) != ui::kPanelBorderColour);  // rounded corner
+            const int titleEnd = 8 + panel->fontMetrics().horizontalAdvance(panel->title());
+            bool accent = false;
+            for (int x = 8; x < titleEnd; ++x) {
+                QVERIFY2(box.pixelColor(x, 7) != ui::kPanelBorderColour, "frame drawn through the title");
+                for (int y = 0; y < 16; ++y) accent = accent || box.pixelColor(x, y) == ui::kAccentTextColour;
+            }
+            QVERIFY(accent);
+
+            // Text boxes on the pages have their light base; compact captions keep 2 px to their indicator.
+            auto* output = window.findChild<QPlainTextEdit*>();
+            QCOMPARE(output->palette().color(QPalette::Base), QColor(0xfc, 0xfd, 0xff));
+            QCheckBox compact;
+            ui::setCompactCaption(&compact);
+            QCOMPARE(style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &compact), 2);
+            QCheckBox plain;
+            QVERIFY(style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &plain) != 2);
+        }
+        QApplication::setStyle(beforeName);
     }
 
     void shadowRings() {

@@ -9,6 +9,7 @@
 
 #include "customtags/tag_library.h"
 #include "customtags/tag_store.h"
+#include "ui/qt/look_style.h"
 
 namespace tavrin::customtags {
 
@@ -220,7 +221,7 @@ void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> d
     f.as<QComboBox>(kNameList)->setPlaceholderText(QStringLiteral("选择你要调用的标签"));
     f.as<QComboBox>(kIdList)->setPlaceholderText(QStringLiteral("id"));
     f.as<QComboBox>(kNameList)->setMaxVisibleItems(20);
-    f.as<QLabel>("自定义标签提示")->setStyleSheet(QStringLiteral("color: #777;"));
+    ui::setTextColour(f.widget("自定义标签提示"), ui::kGreyTextColour);
     f.as<QLabel>("自定义标签提示")->setWordWrap(true);
 
     auto page = std::make_shared<CustomTagPage>(f, ctx.platform, ctx.programFolder, std::move(databaseEntry));
@@ -240,7 +241,7 @@ void setUpCustomTagPage(ui::ToolPageContext& ctx, std::function<std::string()> d
         combo->installEventFilter(new CatchUpFilter(combo, [page] { page->catchUp(); }));
     }
     f.as<QLabel>(kPlace)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    f.as<QLabel>(kPlace)->setStyleSheet(QStringLiteral("color: #777;"));
+    ui::setTextColour(f.widget(kPlace), ui::kGreyTextColour);
     f.onItemSelected(kNameList, [page](int index) { page->recall(index); });
     f.onClicked("增加自定义标签", [page] { page->add(); });
     f.onClicked("修改自定义标签", [page] { page->change(); });

@@ -25,6 +25,7 @@
 #include "renamer/rename_journal.h"
 #include "renamer/rename_plan.h"
 #include "text/codec.h"
+#include "ui/qt/look_style.h"
 
 namespace tavrin::renamer {
 
@@ -86,7 +87,7 @@ public:
             box->addWidget(pane, widths[i] ? 0 : 1);
             m_panes[i] = pane;
         }
-        m_panes[1]->setStyleSheet(QStringLiteral("color: #1a5fb4;"));
+        ui::setTextColour(m_panes[1], ui::kAccentTextColour);
     }
     QString text(int pane) const { return m_panes[pane]->text(); }
     void setText(int pane, const QString& t) { m_panes[pane]->setText(t); }
@@ -387,9 +388,7 @@ void RenamerPage::updateGeneralStates() {
     const bool name = !m_form.checked("常规扩展名单选框");
     const bool ext = !m_form.checked("常规文件名单选框");
     auto paint = [this](const char* group, const char* const* labels, const char* const* boxes, bool on) {
-        // The group's caption colour comes from a style sheet, so it is set the same way.
-        m_form.widget(group)->setStyleSheet(on ? QString()
-                                               : QStringLiteral("QGroupBox::title { color: #808080; }"));
+        ui::setPanelTitleColour(m_form.widget(group), on ? QColor() : QColor(0x80, 0x80, 0x80));
         for (int i = 0; i < 4; ++i) {
             m_form.setTextColor(labels[i], on ? 0 : kGrey);
             m_form.setEnabled(boxes[i], on);
@@ -479,12 +478,23 @@ void RenamerPage::offerRecovery() {
 }
 
 void RenamerPage::applySettingsToList() {
-    m_list->setStyleSheet(
-        QStringLiteral("QTreeWidget { background: %1; color: %2; }")
-            .arg(fromBgr(m_settings.background).name(), fromBgr(m_settings.textColour).name()));
+    QPalette palette = m_list->palette();
+    for (auto role : {QPalette::Base, QPalette::Window})
+        palette.setColor(role, fromBgr(m_settings.background));
+    for (auto role : {QPalette::Text, QPalette::WindowText})
+        palette.setColor(role, fromBgr(m_settings.textColour));
+    m_list->setPalette(palette);
     QFont font(ui::qs(m_settings.fontName));
     if (m_settings.fontSize > 0) font.setPointSize(m_settings.fontSize);
     m_list->setFont(font);
+    // The chosen font is for the rows; the column captions keep the program's font.
+    QFont captions = m_list->parentWidget()->font();
+    captions.setFamilies(captions.families());  // set, not inherited from the list
+    if (captions.pixelSize() > 0)
+        captions.setPixelSize(captions.pixelSize());
+    else
+        captions.setPointSizeF(captions.pointSizeF());
+    m_list->header()->setFont(captions);
 }
 
 void RenamerPage::refreshStatus() {

@@ -14,6 +14,7 @@
 #include "texttools/st_tables.h"
 #include "texttools/transcode.h"
 #include "ui/qt/file_drop_filter.h"
+#include "ui/qt/look_style.h"
 
 namespace tavrin::texttools {
 
@@ -24,12 +25,6 @@ namespace {
 constexpr const char* kCloneAddress = "https://www.tavrin.app/";
 constexpr std::string_view kConversionSection = "文本转换";
 constexpr std::string_view kWordsKey = "按词语转换";
-
-const char* const kStyleSheet = R"(
-#xx1 { color: #1a5fb4; }
-#密码复制提示, #克隆信息 { color: #777; }
-#密码强度评估 { color: #1a5fb4; }
-)";
 
 std::filesystem::path conversionSettingsFile(const std::filesystem::path& programFolder) {
     return programFolder / "dat" / "config.ini";
@@ -163,7 +158,11 @@ void setUpTextToolPage(ui::ToolPageContext& ctx, ui::ToolPage page) {
             rows.push_back(std::move(row));
         }
     form.build(rows);
-    form.widget(pageName)->setStyleSheet(QString::fromUtf8(kStyleSheet));
+    // Captions in the accent colour and hints in grey, on the pages that have them.
+    for (const char* name : {"xx1", "密码强度评估"})
+        if (form.has(name)) ui::setTextColour(form.widget(name), ui::kAccentTextColour);
+    for (const char* name : {"密码复制提示", "克隆信息"})
+        if (form.has(name)) ui::setTextColour(form.widget(name), ui::kGreyTextColour);
 
     switch (page) {
         case ui::ToolPage::SiteCloner:

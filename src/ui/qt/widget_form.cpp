@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "ui/output_box.h"
+#include "ui/qt/look_style.h"
 #include "ui/widgets.h"
 
 namespace tavrin::ui {
@@ -133,7 +134,7 @@ QWidget* WidgetForm::add(const ControlSpec& row) {
         QFont f = w->font();
         f.setPixelSize(kCompactFontPx);
         w->setFont(f);
-        w->setStyleSheet(QStringLiteral("spacing: 2px;"));
+        setCompactCaption(w);
     }
     if (!row.name.empty()) {
         w->setObjectName(qs(row.name));

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 
 #include "ui/platform.h"
 #include "ui/qt/image_button.h"
+#include "ui/qt/look_style.h"
 #include "ui/qt/pictures.h"
 #include "ui/qt/shadow.h"
 #include "ui/qt/window_drag.h"
@@ -26,23 +28,71 @@ using ui::Kind;
 
 namespace {
 
-const char* const kStyle = R"(
-#updaterWindow { background: white; border: 1px solid #9fb3c8; }
-#标题 { color: #1a5fb4; font-weight: bold; font-size: 13px; }
-#更新信息显示区 { background: #f7f9fc; color: #333; font-size: 12px; }
-#显示当前版本号 { color: #555; font-size: 12px; }
-#总状态 { color: #555; font-size: 11px; }
-#百分百 { color: #1a5fb4; font-size: 12px; }
-#分割 { background: #d3dbe6; border: none; }
-QPushButton#关闭 { border: none; background: transparent; color: #666; font-size: 13px; }
-QPushButton#关闭:hover { background: #e04343; color: white; }
-QPushButton#开始更新, QPushButton#下次再说, QPushButton#取消按钮 {
-    border: none; border-top: 1px solid #d3dbe6; background: #eef3f9; color: #1a5fb4;
-    font-size: 13px; font-weight: bold; }
-QPushButton#开始更新 { background: #1a73e8; color: white; }
-QProgressBar#任务进度进度条 { border: none; background: #e3e9f1; border-radius: 3px; }
-QProgressBar#任务进度进度条::chunk { background: #1a73e8; border-radius: 3px; }
-)";
+constexpr QColor kWindowBorder{0x9f, 0xb3, 0xc8};
+constexpr QColor kStrongBlue{0x1a, 0x73, 0xe8};
+constexpr QColor kGreyText{0x55, 0x55, 0x55};
+
+// The progress bar: a light rounded track and the done part in blue, rounded the same way.
+class ProgressPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        auto* bar = static_cast<QProgressBar*>(watched);
+        QPainter p(bar);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xe3, 0xe9, 0xf1));
+        const QRectF track(bar->rect());
+        p.drawRoundedRect(track, 3, 3);
+        const qint64 range = qint64(bar->maximum()) - bar->minimum();
+        if (range > 0 && bar->value() > bar->minimum()) {
+            const qreal done = track.width() * qreal(qint64(bar->value()) - bar->minimum()) / qreal(range);
+            p.setBrush(kStrongBlue);
+            p.drawRoundedRect(QRectF(track.left(), track.top(), done, track.height()), 3, 3);
+        }
+        return true;
+    }
+};
+
+// White with a thin blue-grey edge; the title bold in the accent colour; the notes on a light ground; flat
+// buttons along the bottom, the one that starts the update in strong blue.
+void setUpdaterLook(QWidget* window, ui::WidgetForm& f) {
+    ui::paintBackground(window, Qt::white, kWindowBorder);
+    ui::setTextColour(f.widget("标题"), ui::kAccentTextColour);
+    ui::setFontSize(f.widget("标题"), 13, true);
+    QWidget* notes = f.widget("更新信息显示区");
+    QPalette palette = notes->palette();
+    for (auto role : {QPalette::Base, QPalette::Window}) palette.setColor(role, QColor(0xf7, 0xf9, 0xfc));
+    for (auto role : {QPalette::Text, QPalette::WindowText}) palette.setColor(role, QColor(0x33, 0x33, 0x33));
+    notes->setPalette(palette);
+    ui::setFontSize(notes, 12);
+    ui::setTextColour(f.widget("显示当前版本号"), kGreyText);
+    ui::setFontSize(f.widget("显示当前版本号"), 12);
+    ui::setTextColour(f.widget("总状态"), kGreyText);
+    ui::setFontSize(f.widget("总状态"), 11);
+    ui::setTextColour(f.widget("百分百"), ui::kAccentTextColour);
+    ui::setFontSize(f.widget("百分百"), 12);
+    ui::paintBackground(f.widget("分割"), QColor(0xd3, 0xdb, 0xe6));
+    ui::setFontSize(f.widget("关闭"), 13);
+    ui::setFlatButtonLook(f.as<QPushButton>("关闭"),
+                          {{}, QColor(0xe0, 0x43, 0x43), {}, QColor(0x66, 0x66, 0x66), Qt::white, {}});
+    const QColor line(0xd3, 0xdb, 0xe6);
+    for (const char* name : {"开始更新", "下次再说", "取消按钮"}) {
+        const bool start = std::string_view(name) == "开始更新";
+        ui::setFontSize(f.widget(name), 13, true);
+        ui::setFlatButtonLook(f.as<QPushButton>(name), {start ? kStrongBlue : QColor(0xee, 0xf3, 0xf9),
+                                                        {},
+                                                        {},
+                                                        start ? QColor(Qt::white) : ui::kAccentTextColour,
+                                                        {},
+                                                        line});
+    }
+    auto* bar = f.widget("任务进度进度条");
+    bar->installEventFilter(new ProgressPainter(bar));
+}
 
 constexpr int kTimerMs = 500;
 
@@ -57,7 +107,7 @@ UpdaterWindow::UpdaterWindow(UpdaterContext context, ui::Platform& platform, QWi
     setModal(true);
     setFixedSize(439, 321);
     build();
-    setStyleSheet(QString::fromUtf8(kStyle));
+    setUpdaterLook(this, *m_form);
     ui::attachShadow(this, 0, 3, 30);
     ui::dragWindowBy(this);
     setPictures();

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "program/settings.h"
 #include "shell/app_style.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/program_folder.h"
+#include "shell/settings_files.h"
 #include "shell/shell_platform.h"
 #include "shell/startup_update.h"
 
@@ -49,22 +49,29 @@ int main(int argc, char** argv) {
     tavrin::shell::applyAppStyle(app);
     tavrin::shell::ShellPlatform platform;
     const std::filesystem::path folder = tavrin::shell::programFolder();
-    const std::string settingsFailure = tavrin::program::ensureSettingsFiles(folder);
+    // Settings missing from the files (all of them on a first start) are written once the first frame is up;
+    // until then, and if that fails, the program runs on the defaults, as the files would say. Closing the
+    // window waits for the writing, or does it when the window was never drawn.
+    tavrin::shell::SettingsFiles settingsFiles(folder);
     tavrin::shell::MainWindow window(platform, folder, nullptr,
                                      tavrin::shell::MainWindow::Start::HomePageFirst);
     platform.setOwner(&window);
+    window.addClosingStep([&settingsFiles] { settingsFiles.finish(); });
     // The message pictures are read once the first frame is up (or at the first message, if sooner), and the
     // window icon is set then.
-    QObject::connect(&window, &tavrin::shell::MainWindow::firstFrameDrawn, &app, [&platform] {
+    QObject::connect(&window, &tavrin::shell::MainWindow::firstFrameDrawn, &app, [&platform, &settingsFiles] {
         platform.dialogPack().startLoading();
         tavrin::shell::setUpWindowIcon();
+        // The user learns that changed settings will not be kept.
+        settingsFiles.completeInBackground([&platform](const std::string& failure) {
+            platform.runOnEventThread(
+                [&platform, failure] { platform.showMessage("设置", failure, 255, false); }, false);
+        });
     });
     window.show();
     if (std::getenv("TAVRIN_STARTUP_MARK"))
         window.windowHandle()->installEventFilter(new FirstPaintMark(&app));
     tavrin::shell::placeOnScreen(window);
-    // The program runs on the defaults, but the user learns that changed settings will not be kept.
-    if (!settingsFailure.empty()) platform.showMessage("设置", settingsFailure, 255, false);
     // The window is up: the update check starts on its own thread.
     tavrin::shell::StartupUpdate update(window, platform, folder, app.applicationFilePath().toStdString(),
                                         [&platform] { return &platform.dialogPack().get(); });

@@ -103,7 +103,10 @@ bool parseCheckSettings(std::string_view json, const fs::path& base, CheckSettin
         return false;
     }
     CheckSettings s;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named copies rather than structured bindings: clang 14 cannot capture those in the lambda below.
+        const std::string& key = item.key();
+        const nlohmann::json& value = item.value();
         const auto wantString = [&](std::string& v) {
             if (!value.is_string()) {
                 error = "“" + key + "”应是字符串";

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kPiece = 1 << 20;        // output gathered before it is written
 constexpr std::size_t kHeadLimit = 4096;       // statement text read before its kind is known
 constexpr std::size_t kCreateLimit = 4 << 20;  // longest CREATE TABLE statement taken in
 constexpr std::size_t kMaxNotes = 200;
@@ -92,9 +92,13 @@ std::string nextName(std::string_view s, std::size_t& pos) {
     if (pos >= s.size()) return {};
     if (s[pos] == '`') {
         const std::size_t end = s.find('`', pos + 1);
-        const std::size_t stop = end == std::string_view::npos ? s.size() : end;
-        std::string name(s.substr(pos + 1, stop - pos - 1));
-        pos = stop + 1;
+        if (end == std::string_view::npos) {  // a quote left open: the name runs to the end
+            std::string name(s.substr(pos + 1));
+            pos = s.size();
+            return name;
+        }
+        std::string name(s.substr(pos + 1, end - pos - 1));
+        pos = end + 1;
         return name;
     }
     const std::size_t start = pos;
@@ -102,6 +106,20 @@ std::string nextName(std::string_view s, std::size_t& pos) {
            (isWordChar(s[pos]) || s[pos] == '.' || static_cast<unsigned char>(s[pos]) >= 0x80))
         ++pos;
     return std::string(s.substr(start, pos - start));
+}
+
+// Every valid character decoded, each byte that starts none written as U+FFFD.
+std::string decodeSiteLossy(SiteEncoding encoding, std::string_view bytes) {
+    if (encoding == SiteEncoding::Gbk) return text::gb18030ToUtf8Lossy(bytes);
+    std::string out;
+    while (!bytes.empty()) {
+        text::ConvertResult r = decodeSite(encoding, bytes);
+        out += r.text;
+        if (r.ok()) break;
+        out += "\xEF\xBF\xBD";
+        bytes.remove_prefix(*r.badOffset + 1);
+    }
+    return out;
 }
 
 // The value after a word such as CHARSET or COLLATE in `lowerText`, from `from` on.
@@ -210,6 +228,7 @@ private:
     std::size_t m_row = 0;
     std::uint64_t m_lineBytes = 0, m_line = 1;
     bool m_sawDumpHeader = false, m_sawDumpEnd = false;
+    std::string m_commentHead;  // the start of the line comment being read, however the reads cut it
     std::uint64_t m_statementStart = 0, m_offset = 0;
     bool m_failed = false;
 };
@@ -268,8 +287,7 @@ void DumpConverter::flushNormal() {
         if (!r.ok()) {
             note("第 " + std::to_string(m_line) + " 行: 语句中有不是有效 " + encodingName(m_options.site) +
                  " 的字节, 以替换字符写出");
-            decoded = m_options.site == SiteEncoding::Gbk ? text::gb18030ToUtf8Lossy(m_pending)
-                                                          : r.text + "\xEF\xBF\xBD";
+            decoded = decodeSiteLossy(m_options.site, m_pending);
         } else {
             decoded = std::move(r.text);
         }
@@ -367,11 +385,14 @@ void DumpConverter::startValues(std::string_view afterValues) {
 void DumpConverter::parseCreateTable() {
     const std::string_view head = m_head;
     const std::string headLower = lower(head);
-    std::size_t pos = headLower.find("table") + 5;
-    std::size_t save = pos;
+    std::size_t pos = headLower.find("table");
+    if (pos == std::string::npos) return;
+    pos += 5;
     std::string name = nextName(head, pos);
     if (lower(name) == "if") {  // IF NOT EXISTS
-        pos = headLower.find("exists", save) + 6;
+        pos = headLower.find("exists", pos);
+        if (pos == std::string::npos) return;
+        pos += 6;
         name = nextName(head, pos);
     }
     const std::size_t open = head.find('(', pos);
@@ -641,8 +662,7 @@ std::string DumpConverter::decodeValue(std::string_view raw, const ColumnInfo* c
         if (!r.ok()) {
             note(where + ": 第 " + std::to_string(*r.badOffset) + " 字节处不是有效的 " +
                  encodingName(m_options.site) + ", 该处以替换字符写出");
-            utf8 = m_options.site == SiteEncoding::Gbk ? text::gb18030ToUtf8Lossy(bytes)
-                                                       : r.text + "\xEF\xBF\xBD";
+            utf8 = decodeSiteLossy(m_options.site, bytes);
         } else {
             utf8 = std::move(r.text);
         }
@@ -814,11 +834,13 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                     continue;
                 }
                 if (c == '`') {
+                    flushNormal();
                     m_state = State::Identifier;
                     if (!m_inValues) m_head += c;
                 } else if (c == '#' || (c == '-' && k + 1 < n && piece[k + 1] == '-' &&
                                         m_head.find_first_not_of(" \t\r\n") == std::string::npos)) {
                     m_state = State::LineComment;
+                    m_commentHead.clear();
                 } else if (c == '/' && k + 1 < n && piece[k + 1] == '*' &&
                            !(k + 2 < n && piece[k + 2] == '!')) {
                     m_state = State::BlockComment;
@@ -949,7 +971,15 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
             case State::Identifier: {
                 const std::size_t end = piece.find('`', k);
                 const std::size_t stop = end == std::string_view::npos ? n : end + 1;
-                putNormal(piece.substr(k, stop - k));
+                if (end == std::string_view::npos) {
+                    putNormal(piece.substr(k));
+                } else {
+                    // A name is decoded on its own: a lead byte at its end must not take the closing quote
+                    // as its trail byte.
+                    putNormal(piece.substr(k, end - k));
+                    flushNormal();
+                    putNormal("`");
+                }
                 if (m_head.size() < kCreateLimit && !m_inValues) m_head.append(piece.substr(k, stop - k));
                 m_offset += stop - k;
                 if (end != std::string_view::npos) m_state = State::Normal;
@@ -960,7 +990,9 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                 const std::size_t end = piece.find('\n', k);
                 const std::size_t stop = end == std::string_view::npos ? n : end + 1;
                 const std::string_view text = piece.substr(k, stop - k);
-                const std::string l = lower(text.substr(0, 32));
+                if (m_commentHead.size() < 32)
+                    m_commentHead.append(text.substr(0, 32 - m_commentHead.size()));
+                const std::string l = lower(m_commentHead);
                 if (l.rfind("- dump completed", 0) == 0) m_sawDumpEnd = true;
                 if (l.rfind("- mysql dump", 0) == 0 || l.rfind("- mariadb dump", 0) == 0)
                     m_sawDumpHeader = true;
@@ -972,6 +1004,12 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
             }
             case State::BlockComment: {
                 const std::size_t end = piece.find("*/", k);
+                if (end == std::string_view::npos && !last && piece.back() == '*') {
+                    // The end may be cut between its two characters: the star waits for the next read.
+                    putNormal(piece.substr(k, n - 1 - k));
+                    m_offset += n - 1 - k;
+                    return n - 1;
+                }
                 const std::size_t stop = end == std::string_view::npos ? n : end + 2;
                 putNormal(piece.substr(k, stop - k));
                 m_offset += stop - k;
@@ -1021,10 +1059,11 @@ DumpResult convertDump(const fs::path& in, text::AtomicFile* sink, const DumpOpt
     DumpConverter converter(sink, options, tables, result);
     std::string buffer;
     std::size_t carried = 0;  // bytes at the start of `buffer` left from the last piece
+    const std::size_t piece = std::max<std::size_t>(options.readSize, 1);
     for (;;) {
-        buffer.resize(carried + kPiece);
+        buffer.resize(carried + piece);
         ssize_t got;
-        do got = ::read(fd, buffer.data() + carried, kPiece);
+        do got = ::read(fd, buffer.data() + carried, piece);
         while (got < 0 && errno == EINTR);
         if (got < 0) {
             result.error = "无法读取 " + in.string() + ": " + text::systemErrorText(errno);

@@ -39,6 +39,8 @@ struct DumpOptions {
     // Check a converted dump instead of converting: every text is UTF-8, every serialized value reads with
     // UTF-8 lengths. Nothing is written.
     bool verify = false;
+    // Bytes read from the file at a time. Only tests change it, to cut statements and values at every place.
+    std::size_t readSize = 1 << 20;
 };
 
 struct DumpResult {

@@ -276,6 +276,58 @@ TEST(SiteDump, BrokenDumpsAreRefusedWithAReason) {
     }
 }
 
+// Reads of any size give the dump that one read gives: the end of a comment, the closing line of
+// mysqldump and a name's closing quote may each fall between two reads.
+TEST(SiteDump, TheResultDoesNotDependOnHowTheFileIsCutIntoReads) {
+    const std::string create =
+        "CREATE TABLE `dede_arcmulti` (\n  `id` int(11) NOT NULL,\n  `attstr` text\n"
+        ") ENGINE=MyISAM DEFAULT CHARSET=gbk;\n";
+    struct Case {
+        const char* name;
+        std::string dump;
+        SiteEncoding site;
+        std::string expectedPart;
+    };
+    const Case cases[] = {
+        {"mysqldump",
+         "-- MySQL dump 10.13\n/*!40101 SET NAMES gbk */;\n/* a comment */\n" + create +
+             "INSERT INTO `dede_arcmulti` VALUES (1,'" + gbk("中文") +
+             "');\n-- Dump completed on 2024-01-01\n",
+         SiteEncoding::Gbk, "VALUES (1,'中文');"},
+        // A byte that starts no BIG5 character is replaced; what follows it is kept.
+        {"big5 bad byte", "SET NAMES big5;\nINSERT INTO t VALUES (1,'a\xFF\xA4\xA4z');\n", SiteEncoding::Big5,
+         "VALUES (1,'a\xEF\xBF\xBD中z');"},
+        {"big5 bad byte in a name", "SET NAMES big5;\nINSERT INTO `t\xFF\xA4\xA4` VALUES (1);\n",
+         SiteEncoding::Big5, "INSERT INTO `t\xEF\xBF\xBD中` VALUES (1);"},
+        // A lead byte at the end of a name does not swallow the closing quote.
+        {"lead byte before a quote", "SET NAMES gbk;\nINSERT INTO `t\xDF` VALUES (1);\n", SiteEncoding::Gbk,
+         "INSERT INTO `t\xEF\xBF\xBD` VALUES (1);"},
+    };
+    TempFolder tmp;
+    for (const Case& c : cases) {
+        writeFile(tmp.path / "in.sql", c.dump);
+        std::string whole;
+        for (std::size_t size : {std::size_t(1) << 20, std::size_t(1), std::size_t(2), std::size_t(3),
+                                 std::size_t(7), std::size_t(16)}) {
+            SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(size));
+            const auto out = tmp.path / "out.sql";
+            std::filesystem::remove(out);
+            text::AtomicFile sink(out);
+            TableMap tables;
+            DumpOptions options;
+            options.site = c.site;
+            options.readSize = size;
+            const DumpResult r = convertDump(tmp.path / "in.sql", &sink, options, tables);
+            ASSERT_TRUE(r.ok()) << r.error;
+            ASSERT_EQ(sink.commit(), "");
+            const std::string converted = readFile(out);
+            if (whole.empty()) whole = converted;
+            EXPECT_EQ(converted, whole);
+            EXPECT_NE(converted.find(c.expectedPart), std::string::npos) << converted;
+        }
+    }
+}
+
 TEST(SiteDump, KeysThatWillNotFitInUtf8AreFound) {
     TempFolder tmp;
     writeFile(tmp.path / "in.sql",

@@ -45,6 +45,11 @@ RenameOutcome failureFor(int error) {
             return RenameOutcome::PermissionDenied;
         case ENAMETOOLONG:
             return RenameOutcome::NameTooLong;
+        case ENOSPC:
+        case EDQUOT:
+            return RenameOutcome::DiskFull;
+        case EIO:
+            return RenameOutcome::IoError;
         default:
             return RenameOutcome::Failed;
     }
@@ -140,6 +145,10 @@ std::string renameFailureReason(RenameOutcome outcome) {
             return "没有权限";
         case RenameOutcome::NameTooLong:
             return "文件名太长";
+        case RenameOutcome::DiskFull:
+            return "磁盘空间不足";
+        case RenameOutcome::IoError:
+            return "输入/输出错误";
         case RenameOutcome::Failed:
             break;
     }

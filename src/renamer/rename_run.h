@@ -28,6 +28,8 @@ enum class RenameOutcome {
     SourceMissing,
     PermissionDenied,
     NameTooLong,
+    DiskFull,  // the file system had no room for the new name
+    IoError,   // the disk failed
     Failed
 };
 

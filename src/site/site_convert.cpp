@@ -649,8 +649,14 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
     }
     if (progress) progress("放到位", plan.bytes, plan.bytes);
     std::vector<std::pair<fs::path, fs::path>> moved;
+    // An empty output folder that was there is taken away to put the new one in its place, and comes back
+    // when that fails.
+    struct stat outStat {};
+    bool outRemoved = false;
     auto undo = [&] {
         for (auto m = moved.rbegin(); m != moved.rend(); ++m) ::rename(m->second.c_str(), m->first.c_str());
+        if (outRemoved && ::mkdir(plan.out.c_str(), outStat.st_mode & 07777) == 0)
+            keepModeAndTimes(plan.out, outStat, false);
     };
     for (const DumpEntry& d : plan.dumps) {
         const fs::path staged = staging.path() / d.out.filename();
@@ -661,7 +667,8 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         }
         moved.emplace_back(staged, d.out);
     }
-    if (fs::is_directory(plan.out, ec)) ::rmdir(plan.out.c_str());
+    if (::lstat(plan.out.c_str(), &outStat) == 0 && S_ISDIR(outStat.st_mode))
+        outRemoved = ::rmdir(plan.out.c_str()) == 0;
     if (::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, plan.out.c_str(), RENAME_NOREPLACE) != 0) {
         result.error = text::writeFailureText(plan.out, errno);
         undo();

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "cli/verbs.h"
+#include "renamer/rename_journal.h"
 #include "support/files.h"
 #include "support/local_server.h"
 #include "update/downloader.h"
@@ -41,7 +42,7 @@ struct Attempt {
 // old state or the new one.
 struct Writer {
     std::string name;
-    std::string file;  // the file named in the message, relative to dir
+    std::string file;  // the file named in the message, relative to dir; empty: any file in dir
     std::function<void(const fs::path& dir)> prepare;
     std::function<Attempt(const fs::path& dir)> run;
     std::function<bool(const fs::path& dir)> isOld;
@@ -58,7 +59,9 @@ void checkOutcome(const Writer& w, const fs::path& dir, const Attempt& a, const 
         EXPECT_TRUE(w.isNew(dir));
     } else {
         EXPECT_NE(a.message.find("写入失败"), std::string::npos);
-        EXPECT_NE(a.message.find(fs::path(w.file).filename().string()), std::string::npos);
+        // A writer of many files names the one that failed, somewhere in its folder.
+        EXPECT_NE(a.message.find(w.file.empty() ? dir.string() : fs::path(w.file).filename().string()),
+                  std::string::npos);
         const char* cause = err == ENOSPC ? "磁盘空间不足" : "输入/输出错误";
         if (onFullDisk || w.syncCauseKnown || a.message.find("输入/输出错误") == std::string::npos) {
             EXPECT_NE(a.message.find(cause), std::string::npos);
@@ -261,6 +264,187 @@ TEST_F(WriteFaultsTest, UpdateDownload) {
                    },
                    [](const fs::path& dir) { return readFile(dir / "setup.exe") == "old"; },
                    [&](const fs::path& dir) { return readFile(dir / "setup.exe") == body; }});
+}
+
+// A small GBK site with a template, settings, a picture and a database dump: its conversion writes
+// several files into a staging folder and moves them into place.
+void writeGbkSite(const fs::path& site, const fs::path& dump) {
+    writeFile(site / "index.html",
+              "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+              "</head><body>\xd6\xd0\xce\xc4</body></html>\n");
+    writeFile(site / "templets/default/index.htm",
+              "<meta charset=\"gbk\">{dede:arclist titlelen='30'}[field:title/]{/dede:arclist}\xd6\xd0\n");
+    writeFile(site / "data/common.inc.php", "<?php\n$cfg_db_language = 'gbk';\n$cfg_soft_lang = 'gb2312';\n");
+    writeFile(site / "images/logo.gif", std::string(70000, '\x89'));
+    std::string sql =
+        "SET NAMES gbk;\nCREATE TABLE `dede_arctype` (`id` int(11) NOT NULL, `typename` "
+        "varchar(30)) ENGINE=MyISAM DEFAULT CHARSET=gbk;\n";
+    for (int i = 0; i < 2000; ++i)
+        sql += "INSERT INTO `dede_arctype` VALUES (" + std::to_string(i) + ",'\xd6\xd0\xce\xc4 " +
+               std::to_string(i) + "');\n";
+    writeFile(dump, sql);
+}
+
+Writer siteConversion(const fs::path& site, const fs::path& dump, bool outExists) {
+    const auto converted = [](const fs::path& dir) {
+        return readFile(dir / "out/index.html").find("中文") != std::string::npos &&
+               readFile(dir / "out/images/logo.gif").size() == 70000 &&
+               readFile(dir / "db.utf8.sql").find("VALUES (1999,'中文 1999');") != std::string::npos &&
+               fs::exists(dir / "out.report.txt");
+    };
+    return {
+        outExists ? "site conversion into an empty folder" : "site conversion", "",
+        [=](const fs::path& dir) {
+            if (outExists) fs::create_directories(dir / "out");
+        },
+        [=](const fs::path& dir) {
+            return cli(
+                tavrin::cli::runSiteVerb,
+                {"convert", "gbk2utf8", site.string(), (dir / "out").string(), "--dump", dump.string()}, dir);
+        },
+        // Nothing new beside the folder, and the folder as it was: absent, or there and empty.
+        [=](const fs::path& dir) {
+            std::error_code ec;
+            return fs::exists(dir / "out") == outExists && (!outExists || fs::is_empty(dir / "out", ec)) &&
+                   !fs::exists(dir / "db.utf8.sql") && !fs::exists(dir / "out.report.txt");
+        },
+        converted};
+}
+
+TEST_F(WriteFaultsTest, SiteConversion) {
+    const fs::path site = m_temp.path / "site", dump = m_temp.path / "db.sql";
+    writeGbkSite(site, dump);
+    runEverywhere(siteConversion(site, dump, false));
+    runEverywhere(siteConversion(site, dump, true));
+}
+
+// Each file of a batch under its old name or its new one, with its own content, and nothing else there.
+::testing::AssertionResult eachFileOldOrNew(const fs::path& files, int count, bool* allOld, bool* allNew) {
+    *allOld = *allNew = true;
+    std::set<std::string> expected;
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i), oldName = "a" + n + ".txt", newName = "b" + n + ".txt";
+        const bool hasOld = fs::exists(files / oldName), hasNew = fs::exists(files / newName);
+        if (hasOld == hasNew)
+            return ::testing::AssertionFailure() << "file " << n << (hasOld ? " under both names" : " lost");
+        const std::string& name = hasOld ? oldName : newName;
+        if (readFile(files / name) != "content " + n)
+            return ::testing::AssertionFailure() << name << " holds " << readFile(files / name);
+        expected.insert(name);
+        *allOld = *allOld && hasOld;
+        *allNew = *allNew && hasNew;
+    }
+    if (SmallDisk::namesBelow(files) != expected)
+        return ::testing::AssertionFailure() << "other files beside the batch's";
+    return ::testing::AssertionSuccess();
+}
+
+// A batch of renames whose journal and files are on a failing or full disk. However it ends, each file
+// has its old name or its new one, the program folder holds no temporary file, and what is left on disk
+// brings every file back: a journal left behind is finished or rolled back, a batch that ended is undone.
+class RenameBatch {
+public:
+    explicit RenameBatch(fs::path dir) : m_dir(std::move(dir)) {}
+    fs::path files() const { return m_dir / "files"; }
+    fs::path program() const { return m_dir / "program"; }
+
+    void prepare() const {
+        fs::remove_all(m_dir);
+        for (int i = 1; i <= kCount; ++i)
+            writeFile(files() / ("a" + std::to_string(i) + ".txt"), "content " + std::to_string(i));
+        fs::create_directories(program());
+    }
+    // The batch through tavrin-cli, what it printed on both outputs.
+    Attempt run() const {
+        std::istringstream in;
+        std::ostringstream out, err;
+        tavrin::CliContext ctx{in, out, err, program()};
+        const int status =
+            tavrin::cli::runRenameVerb({"--replace", "--find", "a", "--with", "b", files().string()}, ctx);
+        return {status == 0, out.str() + err.str()};
+    }
+    // Checks the outcome of one run; `err` is the cause a failure must name. `finish` picks how a batch
+    // cut short is recovered.
+    void check(const Attempt& a, int err, bool finish, const std::string& when) const {
+        SCOPED_TRACE(when + ": " + a.message);
+        bool allOld = false, allNew = false;
+        ASSERT_TRUE(eachFileOldOrNew(files(), kCount, &allOld, &allNew));
+        for (const std::string& name : SmallDisk::namesBelow(program()))
+            EXPECT_TRUE(name == "rename-journal.txt" || name == "rename-undo.txt") << name;
+        if (a.ok) {
+            EXPECT_TRUE(allNew);
+            EXPECT_FALSE(fs::exists(program() / "rename-journal.txt"));
+        } else {
+            EXPECT_NE(a.message.find(err == ENOSPC ? "磁盘空间不足" : "输入/输出错误"), std::string::npos);
+            EXPECT_NE(a.message.find(m_dir.string()), std::string::npos);
+        }
+        // What is on disk is enough to bring every file to one side.
+        std::string error;
+        if (tavrin::renamer::findInterruptedBatch(program(), &error)) {
+            const auto r = tavrin::renamer::recoverBatch(
+                program(), finish ? tavrin::renamer::Recovery::Finish : tavrin::renamer::Recovery::RollBack);
+            EXPECT_EQ(r.error, "");
+            ASSERT_TRUE(eachFileOldOrNew(files(), kCount, &allOld, &allNew));
+            EXPECT_TRUE(finish ? allNew : allOld);
+            EXPECT_FALSE(fs::exists(program() / "rename-journal.txt"));
+        }
+        EXPECT_EQ(error, "");
+        // Every file under a new name is in the record of the last batch, so undo reaches it.
+        const auto undo = tavrin::renamer::undoLastBatch(program());
+        EXPECT_EQ(undo.error, "");
+        EXPECT_EQ(undo.undone, undo.total);
+        ASSERT_TRUE(eachFileOldOrNew(files(), kCount, &allOld, &allNew));
+        EXPECT_TRUE(allOld);
+        EXPECT_FALSE(fs::exists(program() / "rename-journal.txt"));
+    }
+
+    static constexpr int kCount = 5;
+
+private:
+    fs::path m_dir;
+};
+
+TEST_F(WriteFaultsTest, RenameJournal) {
+    RenameBatch batch(m_temp.path / "rename");
+    for (int err : {EIO, ENOSPC}) {
+        int faulted = 0;
+        for (long at = 1; at < 400; ++at) {
+            batch.prepare();
+            WriteFaults::arm(tavrin::testsupport::kAllWriteCalls, at, err, m_temp.path / "rename");
+            const Attempt a = batch.run();
+            const bool fired = WriteFaults::fired();
+            WriteFaults::disarm();
+            if (!fired) {
+                EXPECT_TRUE(a.ok) << a.message;
+                batch.check(a, err, false, "no fault");
+                break;
+            }
+            ++faulted;
+            batch.check(a, err, at % 2 == 0,
+                        "call " + std::to_string(at) + (err == EIO ? " EIO" : " ENOSPC"));
+        }
+        EXPECT_GT(faulted, RenameBatch::kCount) << "the renames themselves were not counted";
+        std::printf("rename journal: %d calls failed with %s\n", faulted, err == EIO ? "EIO" : "ENOSPC");
+    }
+
+    auto disk = smallDisk();
+    if (!disk) GTEST_SKIP() << "a tmpfs of its own needs root";
+    RenameBatch full(disk->path() / "rename");
+    int failures = 0;
+    bool succeeded = false;
+    for (std::uint64_t left = 0; left <= 64 * 1024 && !succeeded; left += 4096) {
+        fs::remove(disk->path() / SmallDisk::kFiller);
+        full.prepare();
+        ASSERT_TRUE(disk->leaveFree(left));
+        const Attempt a = full.run();
+        fs::remove(disk->path() / SmallDisk::kFiller);
+        succeeded = a.ok;
+        failures += a.ok ? 0 : 1;
+        full.check(a, ENOSPC, failures % 2 == 0, std::to_string(left) + " bytes free");
+    }
+    std::printf("rename journal: %d runs on a full disk failed before one had room\n", failures);
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 0);
 }
 
 // A child process with its standard output on `out`; the status and what it wrote to standard error.

@@ -152,7 +152,8 @@ TEST_F(RenameRunTest, OutcomesOfSingleRenames) {
     // Each outcome but success has its reason for the user.
     for (RenameOutcome o :
          {RenameOutcome::InvalidName, RenameOutcome::TargetExists, RenameOutcome::SourceMissing,
-          RenameOutcome::PermissionDenied, RenameOutcome::NameTooLong, RenameOutcome::Failed})
+          RenameOutcome::PermissionDenied, RenameOutcome::NameTooLong, RenameOutcome::DiskFull,
+          RenameOutcome::IoError, RenameOutcome::Failed})
         EXPECT_NE(renameFailureReason(o), "");
     EXPECT_EQ(renameFailureReason(RenameOutcome::Renamed), "");
 }

@@ -41,14 +41,5 @@ if [ ${#missing[@]} -ne 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The VS Code extension's libraries and tools from the npm registry, as its package-lock.json pins them;
-# installed again only when the lock file changed. No package's install script runs: none is needed.
-ext="$(dirname "$0")/../editors/vscode"
-want=$(sha256sum "$ext/package-lock.json" | cut -d' ' -f1)
-exec 9<"$ext/package-lock.json"
-flock 9
-if [ "$(cat "$ext/node_modules/.lock-sha256" 2>/dev/null)" != "$want" ]; then
-  echo "setup: npm ci in editors/vscode"
-  (cd "$ext" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
-  echo "$want" >"$ext/node_modules/.lock-sha256"
-fi
+# The VS Code extension's libraries and tools from the npm registry.
+"$(dirname "$0")/vscode-deps.sh"

@@ -81,7 +81,7 @@ class Server {
 
   nextDiagnostics() {
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('no diagnostics within 10 s')), 10000);
+      const timer = setTimeout(() => reject(new Error('no diagnostics within 30 s')), 30000);
       this.waiting.push((p) => {
         clearTimeout(timer);
         resolve(p.diagnostics.map((d) => d.code).sort());

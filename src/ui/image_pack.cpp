@@ -40,7 +40,10 @@ std::string upToZero(std::string_view s) {
 std::optional<std::string> inflateBody(std::string_view body) {
     if (body.size() < 8 || readLe32(body, 0) != kCompressedMarker) return std::nullopt;
     const std::uint32_t length = readLe32(body, 4);
-    if (length > kMaxPayload) return std::nullopt;
+    // Deflate makes at most 1032 bytes of each byte it reads: a longer length is a lie, refused before a
+    // buffer of that size is taken (a few bytes could otherwise claim 256 MB).
+    const std::uint64_t mostPossible = (static_cast<std::uint64_t>(body.size()) - 8) * 1032 + 64;
+    if (length > kMaxPayload || length > mostPossible) return std::nullopt;
     std::string out(length, '\0');
     uLongf outLen = length;
     const auto* src = reinterpret_cast<const Bytef*>(body.data() + 8);

@@ -247,10 +247,11 @@ fs::path includeTarget(const SiteContext& site, std::string_view file) {
 }
 
 std::vector<Finding> checkInSite(std::string_view bytes, Encoding enc, const SiteContext& site) {
-    std::vector<Finding> found = checkTemplate(bytes, enc, site.check);
+    std::vector<Tag> top;
+    std::vector<Finding> found = checkTemplate(bytes, enc, site.check, top);
     if (site.root) {
         std::vector<Finding> missing;
-        for (const Tag& t : readTags(bytes).tags) {
+        for (const Tag& t : top) {
             if (t.name != "include") continue;
             const Attribute* a = includeFileAttr(t);
             if (!a || !includeTarget(site, a->value).empty()) continue;

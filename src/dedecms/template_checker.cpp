@@ -86,8 +86,8 @@ bool languageWord(std::string_view w) {
 
 class Checker {
 public:
-    Checker(std::string_view text, Encoding enc, const CheckOptions& options)
-        : m_text(text), m_enc(enc), m_options(options) {}
+    Checker(std::string_view text, Encoding enc, const CheckOptions& options, std::vector<Tag>* topTags)
+        : m_text(text), m_enc(enc), m_options(options), m_topTags(topTags) {}
 
     std::vector<Finding> run() {
         checkLevel(0, m_text.size(), kDedeSyntax, 0);
@@ -121,7 +121,7 @@ private:
 
     void checkLevel(std::size_t begin, std::size_t end, const Syntax& syn, int depth) {
         const std::string_view text = m_text.substr(begin, end - begin);
-        const ReadResult r = readTags(text, syn);
+        ReadResult r = readTags(text, syn);
         const bool top = syn.open == kDedeSyntax.open;
 
         std::vector<std::pair<std::size_t, std::size_t>> covered;
@@ -164,6 +164,7 @@ private:
             add("stray-close", Severity::Warning, begin + p,
                 "结束标签 " + u8(text.substr(p, e + 1 - p)) + " 没有对应的开始标签，原样输出到页面");
         }
+        if (depth == 0 && m_topTags) *m_topTags = std::move(r.tags);
     }
 
     void checkTag(std::string_view text, std::size_t base, const Tag& t, const Syntax& syn, bool top,
@@ -333,6 +334,7 @@ private:
     std::string_view m_text;
     Encoding m_enc;
     CheckOptions m_options;
+    std::vector<Tag>* m_topTags;
     std::vector<Finding> m_found;
 };
 
@@ -378,7 +380,13 @@ std::vector<std::pair<std::string_view, std::size_t>> calledFunctions(std::strin
 }
 
 std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options) {
-    return Checker(bytes, enc, options).run();
+    return Checker(bytes, enc, options, nullptr).run();
+}
+
+std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options,
+                                   std::vector<Tag>& topTags) {
+    topTags.clear();
+    return Checker(bytes, enc, options, &topTags).run();
 }
 
 const char* severityName(Severity s) {

@@ -9,6 +9,7 @@
 
 #include "dedecms/source_text.h"
 #include "dedecms/tag_knowledge.h"
+#include "dedecms/template_reader.h"
 
 namespace tavrin::dedecms {
 
@@ -32,6 +33,9 @@ struct CheckOptions {
 
 // Findings ordered by place.
 std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options = {});
+// The same, handing over the top-level tags it read (readTags(bytes)), so a caller need not read them again.
+std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options,
+                                   std::vector<Tag>& topTags);
 
 // The functions a function='...' expression calls, nested calls included, each with its byte offset in
 // `code`: names followed by "(", outside quoted text, that are no method, constructor or language word.

@@ -12,57 +12,73 @@
 namespace tavrin::cli {
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli 命令 ...\n"
-    "  build 页面 [步骤...]    在标签页上操作并输出该页输出框的内容\n"
-    "  emit 控件              点击控件所在标签页上的该控件并输出输出框的内容\n"
-    "  list                   列出全部目录项: 页面、控件、说明 (以 TAB 分隔)\n"
-    "  tags ...               自定义标签库 (list, show, add, set, delete)\n"
-    "  convert s2t|t2s        简繁转换, 从标准输入或文件到标准输出\n"
-    "  transcode gbk2utf8|utf82gbk 输入 输出\n"
-    "                         在 GBK 与 UTF-8 之间转码文件\n"
-    "  site convert|verify ...\n"
-    "                         把 GBK 或 BIG5 的 DedeCMS 网站整个转为 UTF-8\n"
-    "  password [-s 强度] [-l 长度] [-n 个数]\n"
-    "                         随机密码\n"
-    "  rename ...             文件批量更名\n"
-    "  lookup ip|weight|scan 网址\n"
-    "                         网站查询\n"
-    "  config get|set 键 [值]  查看或修改设置 (与窗口中的“设置”相同)\n"
-    "  release keygen|sign|reply|decode ...\n"
-    "                         签名发布包, 生成更新服务器的回复\n"
-    "  lint [--encoding E] [--json] 路径...\n"
-    "                         按 DedeCMS 的读法检查模板\n"
-    "  lsp                    编辑器用的 DedeCMS 模板语言服务器 (标准输入输出)\n"
-    "  --version              显示版本号\n"
-    "'tavrin-cli 命令 -h' 显示该命令的帮助。\n";
-
-struct Verb {
-    std::string_view name;
-    int (*run)(const CliArgs&, CliContext&);
-    bool dataFolder;  // reads or writes the program folder's files
+// The order of the top-level help and the completions.
+const VerbSpec* const kVerbs[] = {
+    &kBuildVerb,    &kEmitVerb,   &kListVerb,   &kTagsVerb,   &kConvertVerb, &kTranscodeVerb, &kSiteVerb,
+    &kPasswordVerb, &kRenameVerb, &kLookupVerb, &kConfigVerb, &kReleaseVerb, &kLintVerb,      &kLspVerb,
 };
 
-constexpr Verb kVerbs[] = {
-    {"build", runBuildVerb, false},     {"emit", runEmitVerb, false},
-    {"list", runListVerb, false},       {"tags", runTagsVerb, true},
-    {"convert", runConvertVerb, false}, {"transcode", runTranscodeVerb, false},
-    {"site", runSiteVerb, false},       {"password", runPasswordVerb, false},
-    {"rename", runRenameVerb, true},    {"lookup", runLookupVerb, true},
-    {"release", runReleaseVerb, true},  {"lint", runLintVerb, false},
-    {"config", runConfigVerb, true},    {"lsp", runLspVerb, true},
-};
+// Columns on a terminal: CJK characters and full-width forms take two.
+std::size_t columns(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        n += length >= 3 ? 2 : 1;
+        i += length;
+    }
+    return n;
+}
 
 }  // namespace
 
+std::span<const VerbSpec* const> verbTable() {
+    return kVerbs;
+}
+
+const VerbSpec* findVerb(std::string_view name) {
+    for (const VerbSpec* v : kVerbs)
+        if (v->name == name) return v;
+    return nullptr;
+}
+
+std::string verbHelp(const VerbSpec& verb) {
+    std::string text;
+    for (std::size_t i = 0; i < verb.forms.size(); ++i) {
+        text += i == 0 ? "用法: " : "      ";
+        text += "tavrin-cli " + std::string(verb.name);
+        if (!verb.forms[i].empty()) text += " " + std::string(verb.forms[i]);
+        text += "\n";
+    }
+    text += verb.details;
+    if (verb.moreHelp) text += verb.moreHelp();
+    return text;
+}
+
+std::string topLevelHelp() {
+    constexpr std::size_t kSummaryColumn = 25;
+    std::string text = "用法: tavrin-cli 命令 ...\n";
+    for (const VerbSpec* v : kVerbs) {
+        std::string call = "  " + std::string(v->name);
+        if (!v->forms.empty() && !v->forms[0].empty()) call += " " + std::string(v->forms[0]);
+        const std::size_t width = columns(call);
+        text += call;
+        text += width < kSummaryColumn ? std::string(kSummaryColumn - width, ' ')
+                                       : "\n" + std::string(kSummaryColumn, ' ');
+        text += std::string(v->summary) + "\n";
+    }
+    text += "  --version" + std::string(kSummaryColumn - 11, ' ') + "显示版本号\n";
+    text += "'tavrin-cli 命令 -h' 显示该命令的帮助。\n";
+    return text;
+}
+
 bool usesDataFolder(std::string_view verb) {
-    for (const Verb& v : kVerbs)
-        if (v.name == verb) return v.dataFolder;
-    return false;
+    const VerbSpec* v = findVerb(verb);
+    return v && v->dataFolder;
 }
 
 int runCli(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli", kHelp);
+    Command command(ctx, "tavrin-cli", topLevelHelp());
     if (args.empty()) return command.usage();
     const std::string& verb = args[0];
     if (verb == "-h" || verb == "--help" || verb == "help") return command.help();
@@ -70,20 +86,26 @@ int runCli(const CliArgs& args, CliContext& ctx) {
         ctx.out << "tavrin-cli " << TAVRIN_VERSION << "\n";
         return kOk;
     }
-    const CliArgs rest(args.begin() + 1, args.end());
-    for (const Verb& v : kVerbs) {
-        if (v.name != verb) continue;
-        const int status = v.run(rest, ctx);
-        // Output that never reached its file (a full disk, a broken one) is a failure, whatever the verb
-        // thought. The stream stops at its first failed write, so errno still tells why.
-        if (!ctx.out.flush()) {
-            const int cause = errno != 0 ? errno : EIO;
-            ctx.err << text::writeFailureText("标准输出", cause) << "\n";
-            return status == kOk ? kFailed : status;
-        }
-        return status;
+    const VerbSpec* v = findVerb(verb);
+    if (!v) return command.usage("没有这个命令: " + verb);
+    Command failure(ctx, *v);
+    if (v->dataFolder && !ctx.hasProgramFolder()) return failure.fail("找不到程序文件夹");
+    int status = kOk;
+    try {
+        status = v->run({args.begin() + 1, args.end()}, ctx);
+    } catch (const NoProgramFolder&) {
+        // The row says the verb needs no program folder, so none was looked for; reading one anyway would
+        // read and write files relative to the working folder.
+        return failure.fail("内部错误: 这个命令没有登记使用程序文件夹");
     }
-    return command.usage("没有这个命令: " + verb);
+    // Output that never reached its file (a full disk, a broken one) is a failure, whatever the verb
+    // thought. The stream stops at its first failed write, so errno still tells why.
+    if (!ctx.out.flush()) {
+        const int cause = errno != 0 ? errno : EIO;
+        ctx.err << text::writeFailureText("标准输出", cause) << "\n";
+        return status == kOk ? kFailed : status;
+    }
+    return status;
 }
 
 }  // namespace tavrin::cli

@@ -1,8 +1,73 @@
 #include "cli/command.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tavrin::cli {
+
+bool ParsedArgs::has(std::string_view option) const {
+    return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == option; });
+}
+
+std::optional<std::string> ParsedArgs::value(std::string_view option) const {
+    std::optional<std::string> last;
+    for (const auto& o : options)
+        if (o.first == option) last = o.second;
+    return last;
+}
+
+std::vector<std::string> ParsedArgs::values(std::string_view option) const {
+    std::vector<std::string> all;
+    for (const auto& o : options)
+        if (o.first == option) all.push_back(o.second);
+    return all;
+}
+
+Command::Command(CliContext& ctx, const VerbSpec& verb)
+    : m_verb(&verb), m_ctx(ctx), m_prefix("tavrin-cli " + std::string(verb.name)), m_help(verbHelp(verb)) {}
+
+std::optional<int> Command::parse(const CliArgs& args, ParsedArgs& into) {
+    if (wantsHelp(args)) return help();
+    const std::span<const OptionSpec> known = m_verb ? m_verb->options : std::span<const OptionSpec>();
+    const bool loose = m_verb && m_verb->looseArgs;
+    ArgReader reader(args);
+    while (!reader.done()) {
+        ArgReader::Arg arg = reader.next();
+        const auto spec =
+            std::find_if(known.begin(), known.end(), [&](const OptionSpec& o) { return o.name == arg.text; });
+        if (arg.option && spec == known.end() && loose) {
+            if (arg.value) arg.text += "=" + *arg.value;
+            arg.option = false;
+        }
+        if (!arg.option) {
+            into.arguments.push_back(std::move(arg.text));
+            continue;
+        }
+        if (spec == known.end()) return usage("未知选项: " + arg.text + (arg.value ? "=" + *arg.value : ""));
+        if (spec->value.empty()) {
+            if (arg.value) return usage(arg.text + " 不带值");
+            into.options.emplace_back(arg.text, std::string());
+            continue;
+        }
+        std::optional<std::string> value = reader.value(arg);
+        if (!value) return usage(arg.text + " 需要一个值 (" + std::string(spec->value) + ")");
+        into.options.emplace_back(arg.text, std::move(*value));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Command::onlyWith(const ParsedArgs& args, std::string_view option,
+                                     std::string_view allowed) {
+    if (!args.has(option)) return std::nullopt;
+    const std::string first = args.arguments.empty() ? std::string() : args.arguments[0];
+    std::string_view rest = allowed;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        if (rest.substr(0, space) == first) return std::nullopt;
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return usage(std::string(option) + " 只用于 " + std::string(allowed));
+}
 
 bool Command::wantsHelp(const CliArgs& args) {
     for (const auto& a : args) {

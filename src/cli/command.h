@@ -5,7 +5,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "cli/verb.h"
 #include "text/cli_context.h"
 
 namespace tavrin::cli {
@@ -17,9 +20,22 @@ enum Exit : int {
     kUsage = 2,   // the command line was wrong: unknown verb, option, page, control or step
 };
 
-// One verb's way of answering: its prefix for messages ("tavrin-cli lookup") and its help text.
+// The command line of one verb after its options were read: its arguments in order and the options given.
+struct ParsedArgs {
+    CliArgs arguments;
+    std::vector<std::pair<std::string, std::string>> options;  // name and value (empty for a flag), in order
+
+    bool has(std::string_view option) const;
+    // The value given last, nothing when the option was not given.
+    std::optional<std::string> value(std::string_view option) const;
+    std::vector<std::string> values(std::string_view option) const;
+};
+
+// One verb's way of answering: its prefix for messages ("tavrin-cli lookup"), its help text and its options.
 class Command {
 public:
+    Command(CliContext& ctx, const VerbSpec& verb);
+    // tavrin-cli itself, before a verb was chosen.
     Command(CliContext& ctx, std::string prefix, std::string help)
         : m_ctx(ctx), m_prefix(std::move(prefix)), m_help(std::move(help)) {}
 
@@ -38,7 +54,15 @@ public:
     // "PREFIX: MESSAGE" on stderr; status 1.
     int fail(std::string_view message);
 
+    // Reads `args` by the verb's options. -h or --help before "--" prints the help; an unknown option (unless
+    // the verb takes them as arguments), a missing value or a value given to an option without one is a usage
+    // error. Returns the status to end with then, or nothing when the verb goes on with `into`.
+    std::optional<int> parse(const CliArgs& args, ParsedArgs& into);
+    // A usage error unless `option` was given with one of `allowed` as the first argument.
+    std::optional<int> onlyWith(const ParsedArgs& args, std::string_view option, std::string_view allowed);
+
 private:
+    const VerbSpec* m_verb = nullptr;
     CliContext& m_ctx;
     std::string m_prefix;
     std::string m_help;

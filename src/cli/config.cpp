@@ -13,10 +13,10 @@ using namespace program;
 
 namespace {
 
-constexpr const char* kHelp =
-    "用法: tavrin-cli config get [--show] [键]\n"
-    "       tavrin-cli config set 键 [值]\n"
-    "       tavrin-cli config keys\n"
+constexpr std::string_view kForms[] = {"get [--show] [键]", "set 键 [值]", "keys"};
+constexpr std::string_view kWords[] = {"get", "set", "keys"};
+constexpr OptionSpec kOptions[] = {{"--show", ""}};
+constexpr std::string_view kDetails =
     "  get    不给键时列出全部设置: 键<TAB>值<TAB>名称; 给出键时只输出它的值。\n"
     "         密钥类的值只显示末尾 4 位, 加 --show 显示全部。\n"
     "  set    检查并保存一个值 (空值表示不设置, 用默认值)。不给值时从标准输入读取一行,\n"
@@ -30,35 +30,45 @@ std::string shown(const SettingDef& def, const std::string& value, bool show) {
 
 }  // namespace
 
-int runConfigVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli config", kHelp);
+constinit const VerbSpec kConfigVerb{
+    .name = "config",
+    .summary = "查看或修改设置 (与窗口中的“设置”相同)",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .words = kWords,
+    .rest = Offer::SettingKeys,
+    .dataFolder = true,
+    .looseArgs = true,  // a value may start with "-"
+    .run = runConfigVerb,
+};
+
+int runConfigVerb(const CliArgs& cliArgs, CliContext& ctx) {
+    Command command(ctx, kConfigVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(cliArgs, parsed)) return *done;
+    const CliArgs& args = parsed.arguments;
     if (args.empty()) return command.usage();
-    if (args[0] == "-h" || args[0] == "--help") return command.help();
+    if (const auto wrong = command.onlyWith(parsed, "--show", "get")) return *wrong;
     const std::string& verb = args[0];
     if (verb == "keys") {
         for (const SettingDef& d : settingDefs()) ctx.out << d.name << "\n";
         return kOk;
     }
     if (verb == "get") {
-        bool show = false;
-        std::vector<std::string> keys;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--show")
-                show = true;
-            else
-                keys.push_back(args[i]);
-        }
+        const bool show = parsed.has("--show");
+        const std::vector<std::string> keys(args.begin() + 1, args.end());
         if (keys.size() > 1) return command.usage();
         if (keys.empty()) {
             for (const SettingDef& d : settingDefs())
-                ctx.out << d.name << '\t' << shown(d, readSetting(ctx.programFolder, d), show) << '\t'
+                ctx.out << d.name << '\t' << shown(d, readSetting(ctx.programFolder(), d), show) << '\t'
                         << d.label << "\n";
             return kOk;
         }
         const SettingDef* def = findSetting(keys[0]);
         if (!def)
             return command.usage("没有这个设置: " + keys[0] + " (tavrin-cli config keys 列出全部)", false);
-        ctx.out << shown(*def, readSetting(ctx.programFolder, *def), show) << "\n";
+        ctx.out << shown(*def, readSetting(ctx.programFolder(), *def), show) << "\n";
         return kOk;
     }
     if (verb == "set") {
@@ -74,7 +84,7 @@ int runConfigVerb(const CliArgs& args, CliContext& ctx) {
             if (!value.empty() && value.back() == '\r') value.pop_back();
         }
         if (std::string error = checkSetting(*def, value); !error.empty()) return command.usage(error, false);
-        if (std::string error = writeSetting(ctx.programFolder, *def, value); !error.empty())
+        if (std::string error = writeSetting(ctx.programFolder(), *def, value); !error.empty())
             return command.fail(error);
         return kOk;
     }

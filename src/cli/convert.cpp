@@ -15,8 +15,10 @@ namespace tavrin::cli {
 
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli convert [--phrases] s2t|t2s [文件]\n"
+constexpr std::string_view kForms[] = {"[--phrases] s2t|t2s [文件]"};
+constexpr std::string_view kWords[] = {"s2t", "t2s"};
+constexpr OptionSpec kOptions[] = {{"--phrases", ""}};
+constexpr std::string_view kDetails =
     "把文件 (没有给出或为 - 时为标准输入) 的 UTF-8 文字在简体 (s) 与繁体 (t) 之间转换,\n"
     "写到标准输出。没有对应字的字符和 GBK 以外的字符原样保留。\n"
     "--phrases 先按词语转换 (从左起取最长的词, 与窗口中的“按词语转换”相同), 再转换词语之间的字。\n"
@@ -24,23 +26,28 @@ const char* const kHelp =
 
 }  // namespace
 
-int runConvertVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli", kHelp);
-    if (Command::wantsHelp(args)) return command.help();
-    bool words = false;
-    std::string which;
-    const std::string* file = nullptr;
-    for (const auto& a : args) {
-        if (a == "--phrases" && !words)
-            words = true;
-        else if ((a == "s2t" || a == "t2s") && which.empty())
-            which = a;
-        else if (!which.empty() && !file && !a.empty())
-            file = &a;
-        else
-            return command.usage();
-    }
-    if (which.empty()) return command.usage();
+constinit const VerbSpec kConvertVerb{
+    .name = "convert",
+    .summary = "简繁转换, 从标准输入或文件到标准输出",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .words = kWords,
+    .rest = Offer::Files,
+    .run = runConvertVerb,
+};
+
+int runConvertVerb(const CliArgs& cliArgs, CliContext& ctx) {
+    Command command(ctx, kConvertVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(cliArgs, parsed)) return *done;
+    const CliArgs& args = parsed.arguments;
+    const bool words = parsed.has("--phrases");
+    if (args.empty() || args.size() > 2 || (args[0] != "s2t" && args[0] != "t2s") ||
+        parsed.options.size() > 1 || (args.size() == 2 && args[1].empty()))
+        return command.usage();
+    const std::string& which = args[0];
+    const std::string* file = args.size() == 2 ? &args[1] : nullptr;
     const auto direction = which == "s2t" ? texttools::ScriptDirection::SimplifiedToTraditional
                                           : texttools::ScriptDirection::TraditionalToSimplified;
     std::ifstream opened;

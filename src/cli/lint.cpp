@@ -17,9 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli lint [--encoding auto|gbk|utf-8] [--dedecms 5.7|5.7sp2|5.7.8x] [--json] 路径...\n"
-    "      tavrin-cli lint [--encoding auto|gbk|utf-8] --tags 文件\n"
+constexpr std::string_view kForms[] = {
+    "[--encoding auto|gbk|utf-8] [--dedecms 5.7|5.7sp2|5.7.8x] [--json] 路径...",
+    "[--encoding auto|gbk|utf-8] --tags 文件"};
+constexpr OptionSpec kOptions[] = {
+    {"--encoding", "auto|gbk|utf-8"}, {"--dedecms", "5.7|5.7sp2|5.7.8x"}, {"--json", ""}, {"--tags", "文件"}};
+constexpr std::string_view kDetails =
     "按 DedeCMS 的读法检查 DedeCMS 模板。是文件夹的“路径”代表其下所有 .htm 和 .html 文件。\n"
     "每个发现输出为\n"
     "  路径:行:列: error|warning: 说明 [规则]\n"
@@ -42,39 +45,35 @@ const char* const kHelp =
 
 }  // namespace
 
+constinit const VerbSpec kLintVerb{
+    .name = "lint",
+    .summary = "按 DedeCMS 的读法检查模板",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .first = Offer::Files,
+    .rest = Offer::Files,
+    .run = runLintVerb,
+};
+
 int runLintVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli lint", kHelp);
+    Command command(ctx, kLintVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(args, parsed)) return *done;
     std::optional<Encoding> encoding;
     CheckSettings given;  // the command line's settings, over those of .tavrin.json
-    bool json = false;
+    const bool json = parsed.has("--json");
     std::optional<std::string> tagsFile;
-    std::vector<fs::path> paths;
-    bool optionsDone = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
-            paths.emplace_back(a);
-        } else if (a == "--") {
-            optionsDone = true;
-        } else if (a == "-h" || a == "--help") {
-            return command.help();
-        } else if (a == "--json") {
-            json = true;
-        } else if (a == "--encoding" || a == "--tags" || a == "--dedecms") {
-            if (i + 1 >= args.size()) return command.usage(a + " 需要一个值");
-            const std::string& v = args[++i];
-            if (a == "--tags") {
-                tagsFile = v;
-            } else if (a == "--dedecms") {
-                const auto version = parseDedeVersion(v);
-                if (!version)
-                    return command.usage("未知的 DedeCMS 版本: " + v + " (5.7, 5.7sp2, 5.7.8x)", false);
-                given.dedecms = std::string(dedeVersionId(*version));
-            } else if (!parseEncodingName(v, encoding)) {
-                return command.usage("未知的编码: " + v + " (auto, gbk, utf-8)", false);
-            }
-        } else {
-            return command.usage("未知选项: " + a);
+    const std::vector<fs::path> paths(parsed.arguments.begin(), parsed.arguments.end());
+    for (const auto& [a, v] : parsed.options) {
+        if (a == "--tags") {
+            tagsFile = v;
+        } else if (a == "--dedecms") {
+            const auto version = parseDedeVersion(v);
+            if (!version) return command.usage("未知的 DedeCMS 版本: " + v + " (5.7, 5.7sp2, 5.7.8x)", false);
+            given.dedecms = std::string(dedeVersionId(*version));
+        } else if (a == "--encoding" && !parseEncodingName(v, encoding)) {
+            return command.usage("未知的编码: " + v + " (auto, gbk, utf-8)", false);
         }
     }
 

@@ -13,8 +13,9 @@ using namespace web;
 
 namespace {
 
-constexpr const char* kHelp =
-    "用法: tavrin-cli lookup ip|weight|scan 网址\n"
+constexpr std::string_view kForms[] = {"ip|weight|scan 网址"};
+constexpr std::string_view kWords[] = {"ip", "weight", "scan"};
+constexpr std::string_view kDetails =
     "  ip      IP 地址或网站所在地\n"
     "  weight  网站的百度权重\n"
     "  scan    网站安全检测\n"
@@ -25,13 +26,26 @@ constexpr const char* kHelp =
 
 }  // namespace
 
+constinit const VerbSpec kLookupVerb{
+    .name = "lookup",
+    .summary = "网站查询",
+    .forms = kForms,
+    .details = kDetails,
+    .words = kWords,
+    .dataFolder = true,
+    .looseArgs = true,  // an address is never an option
+    .run = [](const CliArgs& args, CliContext& ctx) { return runLookupVerb(args, ctx); },
+};
+
 int runLookupVerb(const CliArgs& args, CliContext& ctx) {
     return runLookupVerb(args, ctx, systemResolver());
 }
 
-int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver) {
-    Command command(ctx, "tavrin-cli lookup", kHelp);
-    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) return command.help();
+int runLookupVerb(const CliArgs& cliArgs, CliContext& ctx, const Resolver& resolver) {
+    Command command(ctx, kLookupVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(cliArgs, parsed)) return *done;
+    const CliArgs& args = parsed.arguments;
     if (args.size() != 2) return command.usage("需要一个查询服务和一个网址");
     LookupService service;
     if (args[0] == "ip") {
@@ -45,7 +59,7 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver
     }
 
     const auto request =
-        lookupRequest(service, lookupValue(args[1]), LookupSettings::load(ctx.programFolder));
+        lookupRequest(service, lookupValue(args[1]), LookupSettings::load(ctx.programFolder()));
     if (!request && service == LookupService::Ip) {
         const std::string value = lookupValue(args[1]);
         if (value.empty()) {
@@ -61,12 +75,12 @@ int runLookupVerb(const CliArgs& args, CliContext& ctx, const Resolver& resolver
         }
         for (const auto& a : found.addresses) ctx.out << a << "\n";
         ctx.out.flush();
-        ctx.err << "查询所在地需要设置IP查询接口（" << lookupSettingsFile(ctx.programFolder).string()
+        ctx.err << "查询所在地需要设置IP查询接口（" << lookupSettingsFile(ctx.programFolder()).string()
                 << " 的 [" << kLookupSection << "] 节）。\n";
         return kOk;
     }
     if (!request) {
-        ctx.err << lookupSetupHint(service, ctx.programFolder) << "\n";
+        ctx.err << lookupSetupHint(service, ctx.programFolder()) << "\n";
         return kFailed;
     }
     const LookupReply reply = sendLookup(lookupClient(), *request);

@@ -16,8 +16,13 @@ namespace tavrin::cli {
 
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli lsp [--encoding auto|gbk|utf-8] [--dedecms 5.7|5.7sp2|5.7.8x]\n"
+constexpr std::string_view kForms[] = {"[--encoding auto|gbk|utf-8] [--dedecms 5.7|5.7sp2|5.7.8x]"};
+constexpr OptionSpec kOptions[] = {
+    {"--encoding", "auto|gbk|utf-8"},
+    {"--dedecms", "5.7|5.7sp2|5.7.8x"},
+    {"--stdio", ""},  // what some clients add; standard input and output are the only way
+};
+constexpr std::string_view kDetails =
     "DedeCMS 模板的语言服务器 (Language Server Protocol), 经标准输入和输出与编辑器通信。\n"
     "编辑器启动它即可; 提供诊断 (与 lint 相同的检查)、补全、悬停说明、跳到 {dede:include} 的文件、\n"
     "文档大纲、折叠和快速修复。\n"
@@ -27,29 +32,34 @@ const char* const kHelp =
 
 }  // namespace
 
+constinit const VerbSpec kLspVerb{
+    .name = "lsp",
+    .summary = "编辑器用的 DedeCMS 模板语言服务器 (标准输入输出)",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .dataFolder = true,
+    .run = runLspVerb,
+};
+
 int runLspVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli lsp", kHelp);
+    Command command(ctx, kLspVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(args, parsed)) return *done;
+    if (!parsed.arguments.empty()) return command.usage("多余的参数: " + parsed.arguments[0]);
     lsp::ServerOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-h" || a == "--help") return command.help();
-        if (a == "--stdio") continue;  // what some clients add; standard input and output are the only way
-        if (a == "--encoding" || a == "--dedecms") {
-            if (i + 1 >= args.size()) return command.usage(a + " 需要一个值");
-            const std::string& v = args[++i];
-            dedecms::CheckSettings s;
-            std::string error;
-            const std::string key = a.substr(2);
-            if (!dedecms::parseCheckSettings(nlohmann::json{{key, v}}.dump(), {}, s, error))
-                return command.usage(error, false);
-            options.commandLine = dedecms::overlay(s, options.commandLine);
-            continue;
-        }
-        return command.usage("未知选项: " + a);
+    for (const auto& [option, v] : parsed.options) {
+        if (option == "--stdio") continue;
+        dedecms::CheckSettings s;
+        std::string error;
+        const std::string key = option.substr(2);
+        if (!dedecms::parseCheckSettings(nlohmann::json{{key, v}}.dump(), {}, s, error))
+            return command.usage(error, false);
+        options.commandLine = dedecms::overlay(s, options.commandLine);
     }
     // The DedeCMS version chosen on the window's template check page, where nothing closer names one. Read
     // when the first document is checked, not before the answer to `initialize`.
-    options.loadProgram = [folder = ctx.programFolder] {
+    options.loadProgram = [folder = ctx.hasProgramFolder() ? ctx.programFolder() : std::filesystem::path()] {
         dedecms::CheckSettings program;
         if (const program::SettingDef* def = program::findSetting("templatecheck.dedecms");
             def && !folder.empty()) {

@@ -11,36 +11,46 @@ namespace tavrin::cli {
 
 namespace {
 
-std::string help() {
-    std::string text =
-        "用法: tavrin-cli password [-s 强度] [-l 长度] [-n 个数] [--entropy]\n"
-        "输出“个数” (默认 1) 个随机密码, 每行一个, 每个“长度” (默认 15, 最多 1024) 个字符。\n"
-        "--entropy 最后再加一行: 这次抽取的熵 (位) 和对它的评价, 与窗口中相同\n"
-        "(低于 40 位为弱, 低于 64 为中, 低于 100 为强, 否则为很强)。\n"
-        "强度 (默认 6):\n";
+constexpr std::string_view kForms[] = {"[-s 强度] [-l 长度] [-n 个数] [--entropy]"};
+constexpr OptionSpec kOptions[] = {{"-s", "强度"}, {"-l", "长度"}, {"-n", "个数"}, {"--entropy", ""}};
+constexpr std::string_view kDetails =
+    "输出“个数” (默认 1) 个随机密码, 每行一个, 每个“长度” (默认 15, 最多 1024) 个字符。\n"
+    "--entropy 最后再加一行: 这次抽取的熵 (位) 和对它的评价, 与窗口中相同\n"
+    "(低于 40 位为弱, 低于 64 为中, 低于 100 为强, 否则为很强)。\n"
+    "强度 (默认 6):\n";
+
+std::string strengths() {
+    std::string text;
     for (const auto& name : texttools::passwordStrengthNames()) text += "  " + name + "\n";
     return text;
 }
 
 }  // namespace
 
+constinit const VerbSpec kPasswordVerb{
+    .name = "password",
+    .summary = "随机密码",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .run = runPasswordVerb,
+    .moreHelp = strengths,
+};
+
 int runPasswordVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli", help());
-    if (Command::wantsHelp(args)) return command.help();
+    Command command(ctx, kPasswordVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(args, parsed)) return *done;
+    if (!parsed.arguments.empty()) return command.usage("多余的参数: " + parsed.arguments[0]);
     int strength = texttools::kDefaultPasswordStrength, length = texttools::kDefaultPasswordLength, count = 1;
-    bool entropy = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--entropy") {
-            entropy = true;
-            continue;
-        }
+    const bool entropy = parsed.has("--entropy");
+    for (const auto& [option, text] : parsed.options) {
         int* target = option == "-s"   ? &strength
                       : option == "-l" ? &length
                       : option == "-n" ? &count
                                        : nullptr;
-        if (!target) return command.usage("未知选项: " + option);
-        const Number value = i + 1 < args.size() ? parseNumber(args[++i]) : Number{};
+        if (!target) continue;
+        const Number value = parseNumber(text);
         if (!value.value) return command.usage(option + " " + value.problem, false);
         *target = *value.value;
     }

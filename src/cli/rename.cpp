@@ -18,10 +18,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli rename [规则] [设置...] [--dry-run] [--] 文件...\n"
-    "      tavrin-cli rename --recover finish|rollback\n"
-    "      tavrin-cli rename --undo\n"
+constexpr std::string_view kForms[] = {"[规则] [设置...] [--dry-run] [--] 文件...",
+                                       "--recover finish|rollback", "--undo"};
+constexpr OptionSpec kOptions[] = {
+    {"--dry-run", ""},     {"--allow-swaps", ""},
+    {"--general", ""},     {"--scope", "name|ext|all"},
+    {"--start", "N"},      {"--increment", "N"},
+    {"--prefix", "T"},     {"--name", "T"},
+    {"--digits", "N"},     {"--suffix", "T"},
+    {"--ext-prefix", "T"}, {"--ext", "T"},
+    {"--ext-digits", "N"}, {"--ext-suffix", "T"},
+    {"--replace", ""},     {"--find", "T"},
+    {"--with", "T"},       {"--case-sensitive", ""},
+    {"--insert", ""},      {"--name-text", "T"},
+    {"--name-pos", "N"},   {"--name-end", ""},
+    {"--ext-text", "T"},   {"--ext-pos", "N"},
+    {"--ext-end", ""},     {"--same", ""},
+    {"--case", ""},        {"--name-case", "C"},
+    {"--ext-case", "C"},   {"--recover", "finish|rollback"},
+    {"--undo", ""},
+};
+constexpr std::string_view kDetails =
     "按一条规则在各自的文件夹中给每个“文件”更名; 从不替换已有的文件。是文件夹的“文件”代表其中的\n"
     "文件 (不含子文件夹)。各行按顺序更名, 从 0 计数。\n"
     "  --dry-run                对每个文件输出 旧名 -> 新名, 不更名; 新名与已有文件或另一个新名\n"
@@ -90,7 +107,7 @@ struct Parsed {
 };
 
 // Returns an error text, empty on success.
-std::string parse(const CliArgs& args, Parsed& p) {
+std::string parse(const ParsedArgs& args, Parsed& p) {
     RuleSettings& s = p.settings;
     std::string scope;
     const std::map<std::string, std::string*> texts = {{"--start", &s.general.start},
@@ -110,18 +127,8 @@ std::string parse(const CliArgs& args, Parsed& p) {
                                                        {"--name-pos", &s.insert.namePosition},
                                                        {"--ext-pos", &s.insert.extPosition},
                                                        {"--scope", &scope}};
-    ArgReader reader(args);
-    while (!reader.done()) {
-        const ArgReader::Arg arg = reader.next();
-        if (!arg.option) {
-            p.files.push_back(arg.text);
-            continue;
-        }
-        const std::string& a = arg.text;
-        const bool flag = a == "--general" || a == "--replace" || a == "--insert" || a == "--case" ||
-                          a == "--dry-run" || a == "--allow-swaps" || a == "--case-sensitive" ||
-                          a == "--name-end" || a == "--ext-end" || a == "--same" || a == "--undo";
-        if (flag && arg.value) return a + " 不带值";
+    p.files = args.arguments;
+    for (const auto& [a, v] : args.options) {
         if (a == "--general")
             s.rule = Rule::General;
         else if (a == "--replace")
@@ -145,21 +152,13 @@ std::string parse(const CliArgs& args, Parsed& p) {
         else if (a == "--undo")
             p.undo = true;
         else if (a == "--recover") {
-            const auto v = reader.value(arg);
-            if (!v) return a + " 需要一个值 (finish 或 rollback)";
-            if (*v != "finish" && *v != "rollback") return "--recover 的值只能是 finish 或 rollback: " + *v;
-            p.recover = *v;
+            if (v != "finish" && v != "rollback") return "--recover 的值只能是 finish 或 rollback: " + v;
+            p.recover = v;
         } else if (a == "--name-case" || a == "--ext-case") {
-            const auto v = reader.value(arg);
-            if (!v) return a + " 需要一个值";
-            if (!parseCase(*v, a == "--name-case" ? s.letterCase.name : s.letterCase.ext))
-                return "未知的大小写: " + *v;
+            if (!parseCase(v, a == "--name-case" ? s.letterCase.name : s.letterCase.ext))
+                return "未知的大小写: " + v;
         } else if (auto it = texts.find(a); it != texts.end()) {
-            const auto v = reader.value(arg);
-            if (!v) return a + " 需要一个值";
-            *it->second = *v;
-        } else {
-            return "未知选项: " + a + (arg.value ? "=" + *arg.value : "");
+            *it->second = v;
         }
     }
     if (!scope.empty()) {
@@ -205,7 +204,7 @@ constexpr const char* kRecoverHint = "(tavrin-cli rename --recover finish 完成
 
 int recover(const Parsed& p, CliContext& ctx) {
     std::string error;
-    const auto left = findInterruptedBatch(ctx.programFolder, &error);
+    const auto left = findInterruptedBatch(ctx.programFolder(), &error);
     if (!left) {
         if (!error.empty()) {
             ctx.err << "tavrin-cli rename: " << error << "\n";
@@ -216,7 +215,7 @@ int recover(const Parsed& p, CliContext& ctx) {
     }
     ctx.err << left->describe() << "\n";
     const RecoveryResult r =
-        recoverBatch(ctx.programFolder, p.recover == "finish" ? Recovery::Finish : Recovery::RollBack);
+        recoverBatch(ctx.programFolder(), p.recover == "finish" ? Recovery::Finish : Recovery::RollBack);
     if (!r.error.empty()) ctx.err << "tavrin-cli rename: " << r.error << "\n";
     ctx.err << (p.recover == "finish" ? "已更名 " : "已改回 ") << r.renamed << " 个文件";
     if (r.failed) ctx.err << ", " << r.failed << " 个文件未能处理";
@@ -225,7 +224,7 @@ int recover(const Parsed& p, CliContext& ctx) {
 }
 
 int undoLast(CliContext& ctx) {
-    const UndoResult r = undoLastBatch(ctx.programFolder);
+    const UndoResult r = undoLastBatch(ctx.programFolder());
     for (const JournalStep& s : r.restored)
         ctx.out << shown(s.folder, s.from) << " -> " << shown(s.folder, s.to) << "\n";
     ctx.out.flush();
@@ -240,11 +239,24 @@ int undoLast(CliContext& ctx) {
 
 }  // namespace
 
+constinit const VerbSpec kRenameVerb{
+    .name = "rename",
+    .summary = "文件批量更名",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .first = Offer::Files,
+    .rest = Offer::Files,
+    .dataFolder = true,
+    .run = runRenameVerb,
+};
+
 int runRenameVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli rename", kHelp);
-    if (Command::wantsHelp(args)) return command.help();
+    Command command(ctx, kRenameVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(args, parsed)) return *done;
     Parsed p;
-    if (const auto error = parse(args, p); !error.empty()) return command.usage(error);
+    if (const auto error = parse(parsed, p); !error.empty()) return command.usage(error);
     if (!p.recover.empty()) return recover(p, ctx);
     if (p.undo) return undoLast(ctx);
     std::vector<FileRow> rows = rowsFor(p.files);
@@ -280,14 +292,15 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
     if (p.allowSwaps) {
         std::vector<std::string> before;
         for (const auto& r : rows) before.push_back(r.oldName);
-        const SwapRunResult result = runRenameWithSwaps(rows, p.settings, renameNoReplace, ctx.programFolder);
+        const SwapRunResult result =
+            runRenameWithSwaps(rows, p.settings, renameNoReplace, ctx.programFolder());
         for (std::size_t i = 0; i < rows.size(); ++i)
             ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
                     << "\t" << (result.error.empty() ? "更名成功" : "更名失败") << "\n";
         ctx.out.flush();
         if (!result.error.empty()) {
             ctx.err << "tavrin-cli rename: " << result.error << "\n";
-            if (findInterruptedBatch(ctx.programFolder)) ctx.err << kRecoverHint << "\n";
+            if (findInterruptedBatch(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
         }
         ctx.err << withLineFeeds(renameSummary(result.count)) << "\n";
         return result.error.empty() ? 0 : kFailed;
@@ -302,11 +315,11 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
             ctx.out << shown(rows[i].folder, before[i]) << " -> " << shown(rows[i].folder, rows[i].newName)
                     << "\t" << (ok ? "更名成功" : "更名失败：" + rows[i].failure) << "\n";
         },
-        ctx.programFolder);
+        ctx.programFolder());
     ctx.out.flush();
     if (!count.error.empty()) {
         ctx.err << "tavrin-cli rename: " << count.error << "\n";
-        if (findInterruptedBatch(ctx.programFolder)) ctx.err << kRecoverHint << "\n";
+        if (findInterruptedBatch(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
         if (reported == 0) return kFailed;  // nothing was renamed
     }
     ctx.err << withLineFeeds(renameSummary(count)) << "\n";

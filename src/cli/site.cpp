@@ -12,10 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli site convert gbk2utf8|big52utf8 网站文件夹 输出文件夹 [--dump 文件 ...] "
-    "[--plain-lengths]\n"
-    "      tavrin-cli site verify 输出文件夹\n"
+constexpr std::string_view kForms[] = {
+    "convert gbk2utf8|big52utf8 网站文件夹 输出文件夹 [--dump 文件 ...] "
+    "[--plain-lengths]",
+    "verify 输出文件夹"};
+constexpr std::string_view kWords[] = {"convert", "verify"};
+constexpr std::string_view kEncodings[] = {"gbk2utf8", "big52utf8"};
+constexpr FollowSpec kFollow[] = {{"convert", kEncodings}};
+constexpr OptionSpec kOptions[] = {{"--dump", "文件"}, {"--plain-lengths", ""}};
+constexpr std::string_view kDetails =
     "convert 把 GBK 或 BIG5 的 DedeCMS 网站整个转为 UTF-8, 写入新的“输出文件夹” (不存在或为空),\n"
     "从不写入源文件夹。文本文件转码, 编码声明、cfg_soft_lang、cfg_db_language、cfg_version 改为\n"
     "UTF-8 版的值, 其他文件原样复制, data/tplcache 和 data/cache 不复制。\n"
@@ -28,24 +33,11 @@ const char* const kHelp =
     "gb2312/gbk/big5 声明, 序列化的值都能读取, 模板登记的标签与源文件相同 (长度除外)。\n"
     "发现问题时退出状态为 1。\n";
 
-int convert(const CliArgs& args, Command& command) {
+int convert(const ParsedArgs& args, Command& command) {
     site::SiteOptions options;
-    std::vector<std::string> positional;
-    ArgReader reader(args);
-    while (!reader.done()) {
-        ArgReader::Arg a = reader.next();
-        if (!a.option) {
-            positional.push_back(a.text);
-        } else if (a.text == "--dump") {
-            const auto v = reader.value(a);
-            if (!v) return command.usage("--dump 需要一个文件");
-            options.dumps.emplace_back(*v);
-        } else if (a.text == "--plain-lengths" && !a.value) {
-            options.scaleLengths = false;
-        } else {
-            return command.usage("未知选项: " + a.text);
-        }
-    }
+    const CliArgs positional(args.arguments.begin() + 1, args.arguments.end());
+    for (const std::string& dump : args.values("--dump")) options.dumps.emplace_back(dump);
+    options.scaleLengths = !args.has("--plain-lengths");
     if (positional.size() != 3) return command.usage();
     if (positional[0] == "gbk2utf8")
         options.encoding = site::SiteEncoding::Gbk;
@@ -75,9 +67,9 @@ int convert(const CliArgs& args, Command& command) {
     return kOk;
 }
 
-int verify(const CliArgs& args, Command& command) {
-    if (args.size() != 1) return command.usage();
-    const site::VerifyResult r = site::verifySite(args[0]);
+int verify(const ParsedArgs& args, Command& command) {
+    if (args.arguments.size() != 2) return command.usage();
+    const site::VerifyResult r = site::verifySite(args.arguments[1]);
     if (!r.error.empty()) return command.fail(r.error);
     for (const std::string& p : r.problems) command.out() << p << "\n";
     command.out() << "检查了 " << r.files << " 个文本文件, " << r.templates << " 个模板, " << r.dumps
@@ -88,13 +80,26 @@ int verify(const CliArgs& args, Command& command) {
 
 }  // namespace
 
-int runSiteVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli site", kHelp);
-    if (Command::wantsHelp(args)) return command.help();
+constinit const VerbSpec kSiteVerb{
+    .name = "site",
+    .summary = "把 GBK 或 BIG5 的 DedeCMS 网站整个转为 UTF-8",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .words = kWords,
+    .rest = Offer::Files,
+    .follow = kFollow,
+    .run = runSiteVerb,
+};
+
+int runSiteVerb(const CliArgs& cliArgs, CliContext& ctx) {
+    Command command(ctx, kSiteVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(cliArgs, parsed)) return *done;
+    const CliArgs& args = parsed.arguments;
     if (args.empty()) return command.usage();
-    const CliArgs rest(args.begin() + 1, args.end());
-    if (args[0] == "convert") return convert(rest, command);
-    if (args[0] == "verify") return verify(rest, command);
+    if (args[0] == "convert") return convert(parsed, command);
+    if (args[0] == "verify") return parsed.options.empty() ? verify(parsed, command) : command.usage();
     return command.usage("未知的子命令: " + args[0]);
 }
 

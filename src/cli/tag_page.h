@@ -5,13 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command.h"
+#include "cli/verb.h"
 #include "tags/catalogue.h"
 #include "text/cli_context.h"
 
 namespace tavrin::cli {
 
 // Builds tag page `page`, applies `steps` (see build -h) and prints its output box; prompts go to
-// stderr. Returns the exit status.
-int runOnTagPage(tags::TagPage page, const std::vector<std::string>& steps, CliContext& ctx);
+// stderr and questions are answered by `verb`'s rule. Returns the exit status.
+int runOnTagPage(tags::TagPage page, const std::vector<std::string>& steps, const VerbSpec& verb,
+                 const ParsedArgs& given, CliContext& ctx);
 
 }  // namespace tavrin::cli

@@ -15,8 +15,15 @@ using namespace customtags;
 
 namespace {
 
-constexpr const char* kHelp =
-    "用法: tavrin-cli tags 子命令\n"
+constexpr std::string_view kForms[] = {"子命令"};
+constexpr std::string_view kWords[] = {"list", "show", "add", "set", "delete", "export", "import", "library"};
+constexpr std::string_view kWhere[] = {"local", "server"};
+constexpr FollowSpec kFollow[] = {{"library", kWhere}};
+constexpr OptionSpec kOptions[] = {
+    {"--port", "端口"},  {"--socket", "路径"},     {"--prefix", "前缀"},
+    {"--tls", "yes|no"}, {"--password-stdin", ""},
+};
+constexpr std::string_view kDetails =
     "  list          每个自定义标签一行: id<TAB>名字 (按 id 升序)\n"
     "  show 名字     输出该名字的标签内容 (名字两端的空格不计)\n"
     "  add 名字      增加标签, 内容从标准输入读取; 输出新标签的 id\n"
@@ -63,11 +70,13 @@ int importTags(DbConnection& connection, const std::string& file, CliContext& ct
     return r.failed ? kFailed : kOk;
 }
 
-int libraryCommand(const CliArgs& args, CliContext& ctx) {
-    TagLibrarySettings s = loadTagLibrarySettings(ctx.programFolder);
-    if (args.size() == 1) {
+int libraryCommand(const ParsedArgs& parsed, Command& command, CliContext& ctx) {
+    const CliArgs& args = parsed.arguments;
+    TagLibrarySettings s = loadTagLibrarySettings(ctx.programFolder());
+    const bool serverOptions = !parsed.options.empty();
+    if (args.size() == 1 && !serverOptions) {
         if (!s.onServer) {
-            ctx.out << "本地文件\t" << tagDatabasePath(ctx.programFolder).string() << "\n";
+            ctx.out << "本地文件\t" << tagDatabasePath(ctx.programFolder()).string() << "\n";
         } else {
             ctx.out << "服务器\t" << (s.socket.empty() ? s.host + ":" + std::to_string(s.port) : s.socket)
                     << "\t" << s.database << "\t" << s.user << "\t" << s.prefix << "tag\t"
@@ -75,63 +84,69 @@ int libraryCommand(const CliArgs& args, CliContext& ctx) {
         }
         return kOk;
     }
-    const std::string& where = args[1];
-    bool readPassword = false;
-    if (where == "local" && args.size() == 2) {
+    const std::string where = args.size() > 1 ? args[1] : std::string();
+    const bool readPassword = parsed.has("--password-stdin");
+    if (where == "local" && args.size() == 2 && !serverOptions) {
         s.onServer = false;
-    } else if (where == "server" && args.size() >= 5) {
+    } else if (where == "server" && args.size() == 5) {
         s.onServer = true;
         s.host = args[2];
         s.database = args[3];
         s.user = args[4];
-        s.socket.clear();
-        for (size_t i = 5; i < args.size(); ++i) {
-            const std::string& o = args[i];
-            const bool hasValue = i + 1 < args.size();
-            if (o == "--password-stdin") {
-                readPassword = true;
-            } else if (o == "--port" && hasValue) {
-                const std::string& v = args[++i];
-                s.port = v.find_first_not_of("0123456789") == std::string::npos && v.size() <= 5 && !v.empty()
-                             ? std::stoi(v)
-                             : -1;
-            } else if (o == "--socket" && hasValue) {
-                s.socket = args[++i];
-            } else if (o == "--prefix" && hasValue) {
-                s.prefix = args[++i];
-            } else if (o == "--tls" && hasValue && (args[i + 1] == "yes" || args[i + 1] == "no")) {
-                s.requireTls = args[++i] == "yes";
-            } else {
-                return Command(ctx, "tavrin-cli tags library", kHelp).usage("选项不对: " + o);
-            }
+        s.socket = parsed.value("--socket").value_or(std::string());
+        if (const auto v = parsed.value("--port"))
+            s.port = v->find_first_not_of("0123456789") == std::string::npos && v->size() <= 5 && !v->empty()
+                         ? std::stoi(*v)
+                         : -1;
+        if (const auto v = parsed.value("--prefix")) s.prefix = *v;
+        if (const auto v = parsed.value("--tls")) {
+            if (*v != "yes" && *v != "no") return command.usage("--tls 的值只能是 yes 或 no: " + *v);
+            s.requireTls = *v == "yes";
         }
+    } else if (where == "server" || where == "local") {
+        return command.usage(where == "local" ? "library local 不带其他参数"
+                                              : "library server 需要 主机 数据库 用户 三项");
     } else {
-        return Command(ctx, "tavrin-cli tags", kHelp).usage();
+        return command.usage();
     }
-    if (const std::string error = saveTagLibrarySettings(ctx.programFolder, s); !error.empty()) {
-        ctx.err << error << "\n";
-        return kUsage;
-    }
+    if (const std::string error = saveTagLibrarySettings(ctx.programFolder(), s); !error.empty())
+        return command.usage(error, false);
     if (readPassword) {
         std::string password;
         std::getline(ctx.in, password);
         if (!password.empty() && password.back() == '\r') password.pop_back();
-        if (const std::string error = storeTagLibraryPassword(ctx.programFolder, s, password);
-            !error.empty()) {
-            ctx.err << error << "\n";
-            return kFailed;
-        }
+        if (const std::string error = storeTagLibraryPassword(ctx.programFolder(), s, password);
+            !error.empty())
+            return command.fail(error);
     }
     return kOk;
 }
 
 }  // namespace
 
-int runTagsVerb(const CliArgs& args, CliContext& ctx) {
-    Command verb(ctx, "tavrin-cli tags", kHelp);
-    if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) return verb.help();
+constinit const VerbSpec kTagsVerb{
+    .name = "tags",
+    .summary = "自定义标签库 (list, show, add, set, delete, export, import, library)",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .words = kWords,
+    .rest = Offer::Files,
+    .follow = kFollow,
+    .dataFolder = true,
+    .looseArgs = true,  // a tag's name may start with "-"
+    .run = runTagsVerb,
+};
+
+int runTagsVerb(const CliArgs& cliArgs, CliContext& ctx) {
+    Command verb(ctx, kTagsVerb);
+    ParsedArgs parsed;
+    if (const auto done = verb.parse(cliArgs, parsed)) return *done;
+    for (const OptionSpec& o : kOptions)
+        if (const auto wrong = verb.onlyWith(parsed, o.name, "library")) return *wrong;
+    const CliArgs& args = parsed.arguments;
     const std::string command = args.empty() ? std::string() : args[0];
-    if (command == "library") return libraryCommand(args, ctx);
+    if (command == "library") return libraryCommand(parsed, verb, ctx);
     const size_t wanted = command == "list" ? 1
                           : (command == "show" || command == "add" || command == "set" ||
                              command == "delete" || command == "export" || command == "import")
@@ -143,7 +158,7 @@ int runTagsVerb(const CliArgs& args, CliContext& ctx) {
         return verb.usage("标签 id 应是数字: " + args[1], false);
 
     DbConnection connection;
-    if (const std::string failure = openTagLibrary(connection, ctx.programFolder, emptyTagDatabaseBytes);
+    if (const std::string failure = openTagLibrary(connection, ctx.programFolder(), emptyTagDatabaseBytes);
         !failure.empty()) {
         ctx.err << failure << "\n";
         if (failure == kMsgDamaged) ctx.err << connection.lastErrorText() << "\n";

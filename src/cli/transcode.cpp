@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHelp =
-    "用法: tavrin-cli transcode gbk2utf8|utf82gbk [--force] 输入 输出\n"
+constexpr std::string_view kForms[] = {"gbk2utf8|utf82gbk [--force] 输入 输出"};
+constexpr std::string_view kWords[] = {"gbk2utf8", "utf82gbk"};
+constexpr OptionSpec kOptions[] = {{"--force", ""}};
+constexpr std::string_view kDetails =
     "把文件“输入”在 GBK 与 UTF-8 之间转码, 写入“输出” (原子地替换; 不能是输入本身)。\n"
     "文字到第一个零字节为止。gbk2utf8 把文中每个 \"gbk\" 和 \"gb2312\" 写成 \"utf-8\",\n"
     "utf82gbk 把每个 \"utf-8\" 写成 \"gbk\" (不分大小写)。不符合源编码的文件被拒绝, 什么也不写。\n"
@@ -29,17 +31,24 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+constinit const VerbSpec kTranscodeVerb{
+    .name = "transcode",
+    .summary = "在 GBK 与 UTF-8 之间转码文件",
+    .forms = kForms,
+    .details = kDetails,
+    .options = kOptions,
+    .words = kWords,
+    .rest = Offer::Files,
+    .questions = {.answer = false, .otherWith = "--force"},
+    .run = runTranscodeVerb,
+};
+
 int runTranscodeVerb(const CliArgs& args, CliContext& ctx) {
-    Command command(ctx, "tavrin-cli", kHelp);
-    if (Command::wantsHelp(args)) return command.help();
-    CliArgs rest;
-    bool force = false;
-    for (const auto& a : args) {
-        if (a == "--force")
-            force = true;
-        else
-            rest.push_back(a);
-    }
+    Command command(ctx, kTranscodeVerb);
+    ParsedArgs parsed;
+    if (const auto done = command.parse(args, parsed)) return *done;
+    const CliArgs& rest = parsed.arguments;
+    const bool force = parsed.has("--force");
     if (rest.size() != 3 || (rest[0] != "gbk2utf8" && rest[0] != "utf82gbk")) return command.usage();
     const auto direction = rest[0] == "gbk2utf8" ? texttools::TranscodeDirection::GbkToUtf8
                                                  : texttools::TranscodeDirection::Utf8ToGbk;

@@ -1,10 +1,27 @@
 #pragma once
-// The verbs of tavrin-cli, one file each: each gets the arguments after its name and returns the exit status.
+// The verbs of tavrin-cli, one file each: each file holds the verb's row (cli/verb.h) and its run function,
+// which gets the arguments after the verb's name and returns the exit status.
 
+#include "cli/verb.h"
 #include "text/cli_context.h"
 #include "web/lookup.h"
 
 namespace tavrin::cli {
+
+extern const VerbSpec kBuildVerb;
+extern const VerbSpec kEmitVerb;
+extern const VerbSpec kListVerb;
+extern const VerbSpec kTagsVerb;
+extern const VerbSpec kConvertVerb;
+extern const VerbSpec kTranscodeVerb;
+extern const VerbSpec kSiteVerb;
+extern const VerbSpec kPasswordVerb;
+extern const VerbSpec kRenameVerb;
+extern const VerbSpec kLookupVerb;
+extern const VerbSpec kConfigVerb;
+extern const VerbSpec kReleaseVerb;
+extern const VerbSpec kLintVerb;
+extern const VerbSpec kLspVerb;
 
 int runBuildVerb(const CliArgs& args, CliContext& ctx);
 int runEmitVerb(const CliArgs& args, CliContext& ctx);

@@ -1,6 +1,6 @@
 #pragma once
 // A platform that records what the program asks of the desktop and answers from a script.
-// Used by tests; the command line builds on it too.
+// Used by tests.
 
 #include <deque>
 #include <optional>

@@ -102,7 +102,7 @@ int runCli(const CliArgs& args, CliContext& ctx) {
     // thought. The stream stops at its first failed write, so errno still tells why.
     if (!ctx.out.flush()) {
         const int cause = errno != 0 ? errno : EIO;
-        ctx.err << text::writeFailureText("标准输出", cause) << "\n";
+        failure.tell(text::writeFailureText("标准输出", cause));
         return status == kOk ? kFailed : status;
     }
     return status;

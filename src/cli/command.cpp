@@ -89,9 +89,13 @@ int Command::usage(std::string_view message, bool withHelp) {
 }
 
 int Command::fail(std::string_view message) {
+    tell(message);
+    return kFailed;
+}
+
+void Command::tell(std::string_view message) {
     m_ctx.out.flush();  // what was printed before the failure comes first
     m_ctx.err << m_prefix << ": " << message << "\n";
-    return kFailed;
 }
 
 bool ArgReader::done() const {

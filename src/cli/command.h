@@ -53,6 +53,8 @@ public:
     int usage(std::string_view message = {}, bool withHelp = true);
     // "PREFIX: MESSAGE" on stderr; status 1.
     int fail(std::string_view message);
+    // "PREFIX: MESSAGE" on stderr, for a failure after which the verb goes on (one file of many).
+    void tell(std::string_view message);
 
     // Reads `args` by the verb's options. -h or --help before "--" prints the help; an unknown option (unless
     // the verb takes them as arguments), a missing value or a value given to an option without one is a usage

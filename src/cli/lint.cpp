@@ -90,7 +90,7 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
     if (paths.empty()) return command.usage();
     std::vector<fs::path> missing;
     const auto files = templateFiles(paths, missing);
-    for (const auto& m : missing) ctx.err << "tavrin-cli lint: 没有这个文件或文件夹: " << m.string() << "\n";
+    for (const auto& m : missing) command.tell("没有这个文件或文件夹: " + m.string());
     if (!missing.empty()) return kUsage;
 
     given.encoding = encoding;
@@ -105,8 +105,7 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
                 fs::path again;
                 std::string error;
                 if (!loadSettingsFor(file, fromFile, again, error)) {
-                    ctx.out.flush();
-                    ctx.err << "tavrin-cli lint: 设置文件有误: " << error << "\n";
+                    command.tell("设置文件有误: " + error);
                     return kUsage;
                 }
                 it = settingsFiles.emplace(found, fromFile).first;
@@ -118,7 +117,7 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
         const CheckOptions& options = site.check;
         const FileReport r = checkFile(file, settings.encoding, site);
         if (!r.readable) {
-            ctx.err << "tavrin-cli lint: 无法读取 " << file.string() << "\n";
+            command.tell("无法读取 " + file.string());
             ++unreadable;
             continue;
         }

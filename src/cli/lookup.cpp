@@ -79,10 +79,7 @@ int runLookupVerb(const CliArgs& cliArgs, CliContext& ctx, const Resolver& resol
                 << " 的 [" << kLookupSection << "] 节）。\n";
         return kOk;
     }
-    if (!request) {
-        ctx.err << lookupSetupHint(service, ctx.programFolder()) << "\n";
-        return kFailed;
-    }
+    if (!request) return command.fail(lookupSetupHint(service, ctx.programFolder()));
     const LookupReply reply = sendLookup(lookupClient(), *request);
     if (reply.status == 0) {
         return command.fail(request->url + " 没有回复" + (reply.failure.empty() ? "" : "：" + reply.failure));

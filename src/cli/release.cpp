@@ -84,7 +84,7 @@ int sign(const ParsedArgs& parsed, Command& command) {
     if (args.size() == 3 && (name.empty() || name.find_first_of("/?#") != std::string::npos))
         return command.usage("“名字”是一个文件名, 不含 \"/\"、\"?\" 或 \"#\"", false);
     const auto fields = signRelease(*key, args[0], args[1], name);
-    if (!fields) return command.fail("无法读取 " + args[0]);
+    if (!fields) return command.fail(fields.message());
     command.out() << fields->sha256 << "\n" << fields->length << "\n" << fields->signature << "\n";
     return kOk;
 }

@@ -203,20 +203,18 @@ std::string withLineFeeds(std::string s) {
 constexpr const char* kRecoverHint = "(tavrin-cli rename --recover finish 完成, 或 --recover rollback 改回)";
 
 int recover(const Parsed& p, CliContext& ctx) {
+    Command command(ctx, kRenameVerb);
     std::string error;
     const auto left = findInterruptedBatch(ctx.programFolder(), &error);
     if (!left) {
-        if (!error.empty()) {
-            ctx.err << "tavrin-cli rename: " << error << "\n";
-            return kFailed;
-        }
+        if (!error.empty()) return command.fail(error);
         ctx.err << "没有中断的批量更名\n";
         return 0;
     }
     ctx.err << left->describe() << "\n";
     const RecoveryResult r =
         recoverBatch(ctx.programFolder(), p.recover == "finish" ? Recovery::Finish : Recovery::RollBack);
-    if (!r.error.empty()) ctx.err << "tavrin-cli rename: " << r.error << "\n";
+    if (!r.error.empty()) command.tell(r.error);
     ctx.err << (p.recover == "finish" ? "已更名 " : "已改回 ") << r.renamed << " 个文件";
     if (r.failed) ctx.err << ", " << r.failed << " 个文件未能处理";
     ctx.err << "\n";
@@ -224,15 +222,13 @@ int recover(const Parsed& p, CliContext& ctx) {
 }
 
 int undoLast(CliContext& ctx) {
+    Command command(ctx, kRenameVerb);
     const UndoResult r = undoLastBatch(ctx.programFolder());
     for (const JournalStep& s : r.restored)
         ctx.out << shown(s.folder, s.from) << " -> " << shown(s.folder, s.to) << "\n";
     ctx.out.flush();
-    if (!r.error.empty()) ctx.err << "tavrin-cli rename: " << r.error << "\n";
-    if (r.total == 0 && r.error.empty()) {
-        ctx.err << "没有可撤消的更名\n";
-        return kFailed;
-    }
+    if (!r.error.empty()) command.tell(r.error);
+    if (r.total == 0 && r.error.empty()) return command.fail("没有可撤消的更名");
     ctx.err << withLineFeeds(undoSummary({r.total, r.undone, r.error})) << "\n";
     return r.error.empty() && r.undone == r.total ? 0 : kFailed;
 }
@@ -271,9 +267,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
             const std::string old = shown(rows[i].folder, rows[i].oldName);
             std::error_code ec;
             if (!fs::exists(fs::symlink_status(old, ec))) {
-                ctx.out.flush();
-                ctx.err << "tavrin-cli rename: " << renameFailureReason(RenameOutcome::SourceMissing) << "："
-                        << old << "\n";
+                command.tell(renameFailureReason(RenameOutcome::SourceMissing) + "：" + old);
                 status = kFailed;
                 continue;
             }
@@ -299,7 +293,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
                     << "\t" << (result.error.empty() ? "更名成功" : "更名失败") << "\n";
         ctx.out.flush();
         if (!result.error.empty()) {
-            ctx.err << "tavrin-cli rename: " << result.error << "\n";
+            command.tell(result.error);
             if (findInterruptedBatch(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
         }
         ctx.err << withLineFeeds(renameSummary(result.count)) << "\n";
@@ -318,7 +312,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
         ctx.programFolder());
     ctx.out.flush();
     if (!count.error.empty()) {
-        ctx.err << "tavrin-cli rename: " << count.error << "\n";
+        command.tell(count.error);
         if (findInterruptedBatch(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
         if (reported == 0) return kFailed;  // nothing was renamed
     }

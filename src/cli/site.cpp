@@ -57,7 +57,7 @@ int convert(const ParsedArgs& args, Command& command) {
     command.out() << "已完成。报告: " << plan.report.string() << "\n";
     const site::VerifyResult verified = site::verifySite(plan.out);
     if (!verified.ok()) {
-        for (const std::string& p : verified.problems) command.err() << "tavrin-cli site: " << p << "\n";
+        for (const std::string& p : verified.problems) command.tell(p);
         return command.fail(verified.error.empty()
                                 ? "检查发现 " + std::to_string(verified.problems.size()) + " 个问题"
                                 : verified.error);

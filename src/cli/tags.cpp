@@ -43,30 +43,28 @@ std::string readAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int report(const TagOutcome& outcome, std::ostream& err) {
-    if (!outcome.message.empty()) err << outcome.message << "\n";
-    return outcome.stored || outcome.message.empty() ? 0 : kFailed;
-}
-
-int exportTags(DbConnection& connection, const std::string& file, CliContext& ctx) {
-    std::size_t count = 0;
-    if (const std::string error = exportTagsToFile(connection, file, count); !error.empty()) {
-        ctx.err << error << "\n";
-        return kFailed;
-    }
-    ctx.err << "已导出 " << count << " 个标签\n";
+// A change's outcome: a notice when it was stored, a failure when it was refused.
+int report(const TagOutcome& outcome, Command& command) {
+    if (outcome.message.empty()) return kOk;
+    if (!outcome.stored) return command.fail(outcome.message);
+    command.err() << outcome.message << "\n";
     return kOk;
 }
 
-int importTags(DbConnection& connection, const std::string& file, CliContext& ctx) {
-    const ImportReport r = importTagsFromFile(connection, file);
-    if (!r.error.empty()) {
-        ctx.err << r.error << "\n";
-        return kFailed;
-    }
-    for (const std::string& note : r.notes) ctx.err << note << "\n";
-    ctx.err << "导入 " << r.added << " 个，跳过 " << r.skipped << " 个"
-            << (r.failed ? "，失败 " + std::to_string(r.failed) + " 个" : "") << "\n";
+int exportTags(DbConnection& connection, const std::string& file, Command& command) {
+    const text::Result<std::size_t> count = exportTagsToFile(connection, file);
+    if (!count) return command.fail(count.message());
+    command.err() << "已导出 " << *count << " 个标签\n";
+    return kOk;
+}
+
+int importTags(DbConnection& connection, const std::string& file, Command& command) {
+    const text::Result<ImportReport> imported = importTagsFromFile(connection, file);
+    if (!imported) return command.fail(imported.message());
+    const ImportReport& r = *imported;
+    for (const std::string& note : r.notes) command.err() << note << "\n";
+    command.err() << "导入 " << r.added << " 个，跳过 " << r.skipped << " 个"
+                  << (r.failed ? "，失败 " + std::to_string(r.failed) + " 个" : "") << "\n";
     return r.failed ? kFailed : kOk;
 }
 
@@ -160,40 +158,37 @@ int runTagsVerb(const CliArgs& cliArgs, CliContext& ctx) {
     DbConnection connection;
     if (const std::string failure = openTagLibrary(connection, ctx.programFolder(), emptyTagDatabaseBytes);
         !failure.empty()) {
-        ctx.err << failure << "\n";
-        if (failure == kMsgDamaged) ctx.err << connection.lastErrorText() << "\n";
-        return kFailed;
+        // A damaged file: what the database engine said tells which part.
+        return verb.fail(failure == kMsgDamaged ? failure + "\n" + connection.lastErrorText() : failure);
     }
 
     int status = 0;
-    std::string error;
     if (command == "list") {
+        std::string error;
         const std::vector<TagItem> items = readTagList(connection, {}, &error);
         for (const TagItem& item : items) ctx.out << item.id << '\t' << item.name << '\n';
-        if (!error.empty()) {
-            ctx.err << error << "\n";
-            status = kFailed;
-        }
+        if (!error.empty()) status = verb.fail(error);
     } else if (command == "show") {
-        if (auto content = tagContentByName(connection, args[1], error)) {
-            ctx.out << *content;
-        } else {
-            ctx.err << (error.empty() ? "找不到标签：" + args[1] : error) << "\n";
-            status = kFailed;
-        }
+        const text::Result<std::optional<std::string>> content = tagContentByName(connection, args[1]);
+        if (!content)
+            status = verb.fail(content.message());
+        else if (!content->has_value())
+            status = verb.fail("找不到标签：" + args[1]);
+        else
+            ctx.out << **content;
     } else if (command == "add") {
         const TagOutcome outcome = addTag(connection, args[1], readAll(ctx.in));
         if (outcome.stored) ctx.out << outcome.newId << '\n';
-        status = report(outcome, ctx.err);
+        status = report(outcome, verb);
     } else if (command == "export") {
-        status = exportTags(connection, args[1], ctx);
+        status = exportTags(connection, args[1], verb);
     } else if (command == "import") {
-        status = importTags(connection, args[1], ctx);
+        status = importTags(connection, args[1], verb);
     } else if (command == "set") {
-        status = report(changeTag(connection, args[1], readAll(ctx.in)), ctx.err);
+        status = report(changeTag(connection, args[1], readAll(ctx.in)), verb);
     } else {
         const std::string name = tagNameById(connection, args[1]);
-        status = report(deleteTag(connection, args[1], name.empty() ? "id " + args[1] : name), ctx.err);
+        status = report(deleteTag(connection, args[1], name.empty() ? "id " + args[1] : name), verb);
     }
     connection.close();
     return status;

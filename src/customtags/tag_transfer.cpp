@@ -13,31 +13,34 @@ namespace tavrin::customtags {
 
 namespace {
 
+using Tags = std::vector<std::pair<std::string, std::string>>;
+
 // Every tag as name and content, in ascending id.
-bool readAllTags(DbConnection& connection, std::vector<std::pair<std::string, std::string>>& tags,
-                 std::string& error) {
+text::Result<Tags> readAllTags(DbConnection& connection) {
     DbRecordset rs;
-    if (!rs.open("SELECT 标签名字, 标签内容 FROM " + tagTable(connection) + " ORDER BY id", connection,
-                 true)) {
-        error = tagDatabaseFailure(connection, rs.lastErrorText());
-        return false;
-    }
+    if (!rs.open("SELECT 标签名字, 标签内容 FROM " + tagTable(connection) + " ORDER BY id", connection, true))
+        return text::Failure{tagDatabaseFailure(connection, rs.lastErrorText())};
+    Tags tags;
     for (int i = rs.recordCount(); i > 0; --i, rs.moveNext())
         tags.emplace_back(rs.getTextByName("标签名字"), rs.getTextByName("标签内容"));
     rs.close();
-    return true;
+    return tags;
 }
 
 }  // namespace
 
-std::optional<std::string> tagContentByName(DbConnection& connection, const std::string& name,
-                                            std::string& error) {
+text::Result<std::optional<std::string>> tagContentByName(DbConnection& connection, const std::string& name) {
     const std::string wanted(text::trimSpaces(name));
-    for (const TagItem& item : readTagList(connection, {}, &error)) {
-        if (item.name == name || std::string(text::trimSpaces(item.name)) == wanted)
-            return readTagContent(connection, std::to_string(item.id));
+    std::string error;
+    const std::vector<TagItem> items = readTagList(connection, {}, &error);
+    if (!error.empty()) return text::Failure{error};
+    for (const TagItem& item : items) {
+        if (item.name != name && std::string(text::trimSpaces(item.name)) != wanted) continue;
+        std::optional<std::string> content = readTagContent(connection, std::to_string(item.id));
+        if (!content) return text::Failure{tagDatabaseFailure(connection, connection.lastErrorText())};
+        return content;
     }
-    return std::nullopt;
+    return std::optional<std::string>();
 }
 
 std::string tagNameById(DbConnection& connection, const std::string& id) {
@@ -50,45 +53,38 @@ std::string tagNameById(DbConnection& connection, const std::string& id) {
     return name;
 }
 
-std::string exportTagsToFile(DbConnection& connection, const std::string& file, std::size_t& count) {
-    std::vector<std::pair<std::string, std::string>> tags;
-    std::string error;
-    if (!readAllTags(connection, tags, error)) return error;
+text::Result<std::size_t> exportTagsToFile(DbConnection& connection, const std::string& file) {
+    const text::Result<Tags> tags = readAllTags(connection);
+    if (!tags) return text::Failure{tags.message()};
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& [name, content] : tags) list.push_back({{"name", name}, {"content", content}});
+    for (const auto& [name, content] : *tags) list.push_back({{"name", name}, {"content", content}});
     std::string text;
     try {
         text = list.dump(2) + "\n";
     } catch (const nlohmann::json::exception&) {
-        return "有标签的名字或内容不是有效的 UTF-8，无法导出";
+        return text::Failure{"有标签的名字或内容不是有效的 UTF-8，无法导出"};
     }
-    if (std::string failure = text::writeFileAtomically(file, text); !failure.empty()) return failure;
-    count = tags.size();
-    return {};
+    if (std::string failure = text::writeFileAtomically(file, text); !failure.empty())
+        return text::Failure{failure};
+    return tags->size();
 }
 
-ImportReport importTagsFromFile(DbConnection& connection, const std::string& file) {
+text::Result<ImportReport> importTagsFromFile(DbConnection& connection, const std::string& file) {
     ImportReport report;
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        report.error = "无法读取文件：" + file;
-        return report;
-    }
+    if (!in) return text::Failure{"无法读取文件：" + file};
     nlohmann::json list;
     try {
         list = nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception&) {
-        report.error = "文件不是有效的 JSON：" + file;
-        return report;
+        return text::Failure{"文件不是有效的 JSON：" + file};
     }
     const auto isTag = [](const nlohmann::json& t) {
         return t.is_object() && t.contains("name") && t["name"].is_string() && t.contains("content") &&
                t["content"].is_string();
     };
-    if (!list.is_array() || !std::all_of(list.begin(), list.end(), isTag)) {
-        report.error = "文件应是 [{\"name\": ..., \"content\": ...}] 形式的列表：" + file;
-        return report;
-    }
+    if (!list.is_array() || !std::all_of(list.begin(), list.end(), isTag))
+        return text::Failure{"文件应是 [{\"name\": ..., \"content\": ...}] 形式的列表：" + file};
     for (const nlohmann::json& t : list) {
         const std::string name = t["name"].get<std::string>();
         const TagOutcome r = addTag(connection, name, t["content"].get<std::string>());

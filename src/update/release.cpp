@@ -1,10 +1,12 @@
 #include "update/release.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "text/random_bytes.h"
+#include "text/system_error.h"
 #include "update/crypto_calls.h"
 #include "update/envelope.h"
 #include "update/install.h"
@@ -145,16 +147,20 @@ std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {
     return bytesToHex(std::string_view(reinterpret_cast<const char*>(digest), size), false);
 }
 
-std::optional<ReleaseFields> signRelease(std::string_view privateKeyHex, const std::filesystem::path& file,
-                                         std::string_view version, std::string_view fileName) {
+text::Result<ReleaseFields> signRelease(std::string_view privateKeyHex, const std::filesystem::path& file,
+                                        std::string_view version, std::string_view fileName) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return text::Failure{"无法读取 " + file.string() + "（" + text::systemErrorText(ec) + "）"};
+    errno = 0;
     const auto hash = sha256OfFile(file);
-    if (ec || !hash) return std::nullopt;
+    if (!hash)
+        return text::Failure{"无法读取 " + file.string() +
+                             (errno ? "（" + text::systemErrorText(errno) + "）" : std::string())};
     ReleaseFields fields{*hash, std::to_string(size), {}};
     const std::string name = fileName.empty() ? file.filename().string() : std::string(fileName);
     const auto signature = signText(privateKeyHex, signedText(version, fields.sha256, fields.length, name));
-    if (!signature) return std::nullopt;
+    if (!signature) return text::Failure{"无法用这个私钥签名"};
     fields.signature = *signature;
     return fields;
 }

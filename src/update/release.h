@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/result.h"
 #include "update/update_info.h"
 
 namespace tavrin::update {
@@ -40,9 +41,10 @@ struct ReleaseFields {
     std::string length;
     std::string signature;
 };
-// `fileName` is the last piece of the download address; empty: the file's own name.
-std::optional<ReleaseFields> signRelease(std::string_view privateKeyHex, const std::filesystem::path& file,
-                                         std::string_view version, std::string_view fileName = {});
+// `fileName` is the last piece of the download address; empty: the file's own name. Fails when the file
+// cannot be read or the key cannot sign.
+text::Result<ReleaseFields> signRelease(std::string_view privateKeyHex, const std::filesystem::path& file,
+                                        std::string_view version, std::string_view fileName = {});
 
 // The release length the reply promises; nullopt when field 9 is not a plain decimal number.
 std::optional<std::uint64_t> promisedLength(const UpdateInfo& info);

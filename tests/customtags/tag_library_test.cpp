@@ -133,7 +133,7 @@ TEST_F(TagLibraryTest, ExportFromOneEngineAndImportIntoTheOtherKeepsEveryByte) {
     }
     Run r = tags(m_folder, {"add", "首页头部"}, "again");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(kMsgDuplicate) + "\n");
+    EXPECT_EQ(r.err, "tavrin-cli tags: " + std::string(kMsgDuplicate) + "\n");
     const fs::path fromServer = m_folder / "server.json";
     r = tags(m_folder, {"export", fromServer.string()});
     ASSERT_EQ(r.status, 0) << r.err;

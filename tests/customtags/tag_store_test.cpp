@@ -167,7 +167,7 @@ TEST_F(TagStoreTest, TagsVerbSaysWhatFailed) {
     for (const auto& args : {std::vector<std::string>{"list"}, {"show", "x"}, {"add", "x"}}) {
         const TagsRun r = runTags(m_folder, args);
         EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err, std::string(kMsgNoTagTable) + "\n") << args[0];
+        EXPECT_EQ(r.err, "tavrin-cli tags: " + std::string(kMsgNoTagTable) + "\n") << args[0];
         EXPECT_EQ(r.out, "");
     }
     // No data folder can be made where a file has its name.
@@ -216,7 +216,7 @@ TEST_F(TagStoreTest, TagsVerb) {
     EXPECT_EQ(r.err, std::string(kMsgAdded) + "\n");
     r = run({"add", " 首页头部 "}, "x");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(kMsgDuplicate) + "\n");
+    EXPECT_EQ(r.err, "tavrin-cli tags: " + std::string(kMsgDuplicate) + "\n");
     EXPECT_EQ(r.out, "");
     run({"add", "it's"}, "b");
 

@@ -162,7 +162,7 @@ TEST_F(RenameCliTest, InterruptedBatchIsRecoveredAndTheLastBatchUndone) {
     EXPECT_TRUE(fs::exists(m_dir / "a.txt") && fs::exists(m_dir / "b.txt"));
     r = run({"--undo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "没有可撤消的更名\n");
+    EXPECT_EQ(r.err, "tavrin-cli rename: 没有可撤消的更名\n");
 }
 
 }  // namespace

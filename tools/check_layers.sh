@@ -56,6 +56,16 @@ while read -r from to; do
     fi
 done < <(awk '{ print $1, $2 }' <<<"$edges" | sort -u)
 
+# Settings files are read and written only through the settings layer (src/settings/), which declares,
+# checks and stores every value: no other folder includes the INI reader.
+ini_users=$(cd "$src" && grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"text/ini_file\.h"' \
+    --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' . | grep -vE '^\./(settings|text)/' || true)
+if [[ -n $ini_users ]]; then
+    echo "Settings are read through src/settings/, never with the INI reader directly:"
+    sed 's|^\./|      src/|' <<<"$ini_users"
+    status=1
+fi
+
 if ((status)); then
     echo "check_layers: edges above are not in the table of docs/ARCHITECTURE.md (a folder includes only folders below it)"
 else

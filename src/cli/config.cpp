@@ -6,10 +6,13 @@
 #include "cli/command.h"
 #include "cli/verbs.h"
 #include "program/settings.h"
+#include "settings/setting.h"
 
 namespace tavrin::cli {
 
-using namespace program;
+using program::allSettings;
+using program::findSetting;
+using settings::Setting;
 
 namespace {
 
@@ -24,8 +27,8 @@ constexpr std::string_view kDetails =
     "  keys   每行一个键。\n"
     "键也可以写作 节/键名, 例如 查询接口/IP查询KEY。设置保存在程序文件夹的 dat/config.ini 和 config.ini。\n";
 
-std::string shown(const SettingDef& def, const std::string& value, bool show) {
-    return def.secret && !show ? maskedValue(value) : value;
+std::string shown(const Setting& s, const std::string& value, bool show) {
+    return s.kind == settings::Kind::Secret && !show ? settings::masked(value) : value;
 }
 
 }  // namespace
@@ -52,7 +55,7 @@ int runConfigVerb(const CliArgs& cliArgs, CliContext& ctx) {
     if (const auto wrong = command.onlyWith(parsed, "--show", "get")) return *wrong;
     const std::string& verb = args[0];
     if (verb == "keys") {
-        for (const SettingDef& d : settingDefs()) ctx.out << d.name << "\n";
+        for (const Setting* s : allSettings()) ctx.out << s->name << "\n";
         return kOk;
     }
     if (verb == "get") {
@@ -60,20 +63,20 @@ int runConfigVerb(const CliArgs& cliArgs, CliContext& ctx) {
         const std::vector<std::string> keys(args.begin() + 1, args.end());
         if (keys.size() > 1) return command.usage();
         if (keys.empty()) {
-            for (const SettingDef& d : settingDefs())
-                ctx.out << d.name << '\t' << shown(d, readSetting(ctx.programFolder(), d), show) << '\t'
-                        << d.label << "\n";
+            for (const Setting* s : allSettings())
+                ctx.out << s->name << '\t' << shown(*s, settings::read(ctx.programFolder(), *s), show) << '\t'
+                        << s->label << "\n";
             return kOk;
         }
-        const SettingDef* def = findSetting(keys[0]);
+        const Setting* def = findSetting(keys[0]);
         if (!def)
             return command.usage("没有这个设置: " + keys[0] + " (tavrin-cli config keys 列出全部)", false);
-        ctx.out << shown(*def, readSetting(ctx.programFolder(), *def), show) << "\n";
+        ctx.out << shown(*def, settings::read(ctx.programFolder(), *def), show) << "\n";
         return kOk;
     }
     if (verb == "set") {
         if (args.size() < 2 || args.size() > 3) return command.usage();
-        const SettingDef* def = findSetting(args[1]);
+        const Setting* def = findSetting(args[1]);
         if (!def)
             return command.usage("没有这个设置: " + args[1] + " (tavrin-cli config keys 列出全部)", false);
         std::string value;
@@ -83,8 +86,9 @@ int runConfigVerb(const CliArgs& cliArgs, CliContext& ctx) {
             std::getline(ctx.in, value);
             if (!value.empty() && value.back() == '\r') value.pop_back();
         }
-        if (std::string error = checkSetting(*def, value); !error.empty()) return command.usage(error, false);
-        if (std::string error = writeSetting(ctx.programFolder(), *def, value); !error.empty())
+        if (std::string error = settings::check(*def, value); !error.empty())
+            return command.usage(error, false);
+        if (std::string error = settings::write(ctx.programFolder(), *def, value); !error.empty())
             return command.fail(error);
         return kOk;
     }

@@ -10,7 +10,7 @@
 #include "cli/verbs.h"
 #include "dedecms/tag_knowledge.h"
 #include "lsp/stdio_server.h"
-#include "program/settings.h"
+#include "settings/setting.h"
 
 namespace tavrin::cli {
 
@@ -61,9 +61,8 @@ int runLspVerb(const CliArgs& args, CliContext& ctx) {
     // when the first document is checked, not before the answer to `initialize`.
     options.loadProgram = [folder = ctx.hasProgramFolder() ? ctx.programFolder() : std::filesystem::path()] {
         dedecms::CheckSettings program;
-        if (const program::SettingDef* def = program::findSetting("templatecheck.dedecms");
-            def && !folder.empty()) {
-            std::string chosen = program::readSetting(folder, *def);
+        if (!folder.empty()) {
+            std::string chosen = settings::read(folder, dedecms::kDedeVersionSetting);
             if (dedecms::parseDedeVersion(chosen)) program.dedecms = std::move(chosen);
         }
         return program;

@@ -102,6 +102,28 @@ bool timedOut(const std::string& text) {
            text.find("timed out") != std::string::npos || text.find("Timeout") != std::string::npos;
 }
 
+// What a refused connection means, in the user's words, for the failures a user can put right; the
+// server's own text follows it.
+std::string connectFailureReason(unsigned code) {
+    switch (code) {
+        case ER_ACCESS_DENIED_ERROR:
+            return "用户名或密码不对；";
+        case ER_DBACCESS_DENIED_ERROR:
+            return "这个用户不能使用该数据库；";
+        case ER_BAD_DB_ERROR:
+            return "数据库不存在；";
+        case CR_CONNECTION_ERROR:
+        case CR_CONN_HOST_ERROR:
+            return "服务器拒绝连接（那里没有数据库服务器在运行，或地址、端口不对）；";
+        case CR_UNKNOWN_HOST:
+            return "找不到这个服务器；";
+        case CR_SSL_CONNECTION_ERROR:
+            return "加密连接（TLS）没有建立：服务器不提供加密，或它的证书不对；";
+        default:
+            return {};
+    }
+}
+
 std::string timeoutText(int seconds) {
     return "数据库服务器在 " + std::to_string(seconds) + " 秒内没有回答（超时）；";
 }
@@ -259,10 +281,10 @@ public:
                                                 m_address.port, nullptr, CLIENT_FOUND_ROWS) != nullptr;
         if (!ok) {
             const std::string why = m_db.error(m_mysql);
-            error =
-                "无法连接数据库服务器：" +
-                (timedOut(why) ? timeoutText(std::max(m_address.connectTimeoutSeconds, 1)) : std::string()) +
-                why;
+            error = "无法连接数据库服务器：" +
+                    (timedOut(why) ? timeoutText(std::max(m_address.connectTimeoutSeconds, 1))
+                                   : connectFailureReason(m_db.error_number(m_mysql))) +
+                    why;
             disconnect();
             return false;
         }

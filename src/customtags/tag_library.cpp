@@ -10,7 +10,6 @@
 
 #include "customtags/db_connection_string.h"
 #include "customtags/tag_store.h"
-#include "text/ini_file.h"
 #include "text/shared_library.h"
 
 namespace tavrin::customtags {
@@ -18,12 +17,6 @@ namespace tavrin::customtags {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kSection = "标签库";
-
-fs::path configFile(const fs::path& programFolder) {
-    return programFolder / "dat" / "config.ini";
-}
 
 const SecretSchema* passwordSchema() {
     static const SecretSchema schema = {"org.tavrin.TagLibrary",
@@ -106,29 +99,44 @@ std::optional<std::string> loadFromSecretService(const TagLibrarySettings& s) {
 
 }  // namespace
 
-TagLibrarySettings loadTagLibrarySettings(const fs::path& programFolder) {
-    const text::IniFile ini = text::IniFile::load(configFile(programFolder));
-    // An empty value means "not set": the default applies, as everywhere in the settings.
-    auto value = [&ini](const char* key, const char* fallback) {
-        std::string v = ini.value(kSection, key, "");
-        return v.empty() ? std::string(fallback) : v;
+std::string serverFieldRule(std::string_view value) {
+    return value.find_first_of(";\"'{}") == std::string_view::npos ? "" : "中不能有 ; \" ' { }";
+}
+
+std::string tablePrefixRule(std::string_view value) {
+    return isTablePrefix(value) ? "" : "只能由字母、数字和下划线组成";
+}
+
+TagLibrarySettings tagLibrarySettingsFrom(const std::function<std::string(const settings::Setting&)>& value) {
+    // Each value read as the stored one is: empty or out of range gives the default.
+    const auto number = [&value](const settings::Setting& setting) {
+        const std::string v = value(setting);
+        const int n = std::atoi(v.c_str());
+        return !v.empty() && n >= setting.min && n <= setting.max ? n : std::atoi(setting.defaultValue);
+    };
+    const auto text = [&value](const settings::Setting& setting) {
+        std::string v = value(setting);
+        return v.empty() ? std::string(setting.defaultValue) : v;
     };
     TagLibrarySettings s;
-    s.onServer = value("位置", "本地文件") == "服务器";
-    s.host = value("服务器", "");
-    s.port = std::atoi(value("端口", "3306").c_str());
-    s.socket = value("套接字", "");
-    s.database = value("数据库", "");
-    s.user = value("用户", "");
-    s.prefix = value("表前缀", "tavrin_");
-    s.requireTls = value("要求加密", "是") != "否";
-    const auto seconds = [&](const char* key, int fallback) {
-        const int n = std::atoi(value(key, "").c_str());
-        return n >= 1 && n <= 600 ? n : fallback;
-    };
-    s.connectTimeoutSeconds = seconds("连接超时", s.connectTimeoutSeconds);
-    s.ioTimeoutSeconds = seconds("读写超时", s.ioTimeoutSeconds);
+    s.onServer = text(kPlaceSetting) == "服务器";
+    s.host = text(kHostSetting);
+    s.port = number(kPortSetting);
+    s.socket = text(kSocketSetting);
+    s.database = text(kDatabaseSetting);
+    s.user = text(kUserSetting);
+    s.prefix = text(kPrefixSetting);
+    s.requireTls = settings::yesNoWord(text(kRequireTlsSetting))
+                       .value_or(settings::yesNoWord(kRequireTlsSetting.defaultValue).value_or(true));
+    s.connectTimeoutSeconds = number(kConnectTimeoutSetting);
+    s.ioTimeoutSeconds = number(kTimeoutSetting);
     return s;
+}
+
+TagLibrarySettings loadTagLibrarySettings(const fs::path& programFolder) {
+    const auto values = settings::Values::load(programFolder, kPlaceSetting.file);
+    return tagLibrarySettingsFrom(
+        [&values](const settings::Setting& setting) { return values.text(setting); });
 }
 
 std::string saveTagLibrarySettings(const fs::path& programFolder, const TagLibrarySettings& s) {
@@ -138,25 +146,17 @@ std::string saveTagLibrarySettings(const fs::path& programFolder, const TagLibra
         return "请填写服务器、数据库和用户";
     for (const std::string* v : {&s.host, &s.socket, &s.database, &s.user})
         if (v->find_first_of(";\"'{}") != std::string::npos) return "服务器、数据库和用户中不能有 ; \" ' { }";
-    const fs::path file = configFile(programFolder);
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
     // One write: the keys are stored together or not at all.
-    std::string error;
-    if (!text::IniFile::writeValues(file,
-                                    {
-                                        {kSection, "位置", s.onServer ? "服务器" : "本地文件"},
-                                        {kSection, "服务器", s.host},
-                                        {kSection, "端口", std::to_string(s.port)},
-                                        {kSection, "套接字", s.socket},
-                                        {kSection, "数据库", s.database},
-                                        {kSection, "用户", s.user},
-                                        {kSection, "表前缀", s.prefix},
-                                        {kSection, "要求加密", s.requireTls ? "是" : "否"},
-                                    },
-                                    &error))
-        return error;
-    return {};
+    return settings::write(programFolder, {
+                                              {&kPlaceSetting, s.onServer ? "服务器" : "本地文件"},
+                                              {&kHostSetting, s.host},
+                                              {&kPortSetting, std::to_string(s.port)},
+                                              {&kSocketSetting, s.socket},
+                                              {&kDatabaseSetting, s.database},
+                                              {&kUserSetting, s.user},
+                                              {&kPrefixSetting, s.prefix},
+                                              {&kRequireTlsSetting, s.requireTls ? "是" : "否"},
+                                          });
 }
 
 fs::path tagLibraryPasswordFile(const fs::path& programFolder) {
@@ -212,6 +212,24 @@ std::string serverConnectionString(const TagLibrarySettings& s, const std::strin
     text += ";READTIMEOUT=" + std::to_string(s.ioTimeoutSeconds) +
             ";WRITETIMEOUT=" + std::to_string(s.ioTimeoutSeconds);
     return text;
+}
+
+ServerTest testTagLibraryServer(const TagLibrarySettings& s, const std::string& password) {
+    if ((s.host.empty() && s.socket.empty()) || s.database.empty() || s.user.empty())
+        return {false, "请填写服务器、数据库和用户"};
+    if (!isTablePrefix(s.prefix)) return {false, kMsgBadPrefix};
+    DbConnection connection;
+    connection.setConnectionTimeout(s.connectTimeoutSeconds * 1000);
+    if (!connection.open(serverConnectionString(s, password))) return {false, connection.lastErrorText()};
+    const std::string where = s.socket.empty() ? s.host + ":" + std::to_string(s.port) : s.socket;
+    const std::string table = "`" + s.prefix + "tag`";
+    // A table that answers before ensureTagTable runs was there; otherwise ensureTagTable creates it.
+    const bool found = connection.execute("SELECT 1 FROM " + table + " WHERE 1 = 0") != nullptr;
+    std::string error;
+    if (!ensureTagTable(connection, s.prefix, error))
+        return {false, "已连接 " + where + "，但标签表不能用：" + error};
+    return {true, "已连接 " + where + " 的数据库 " + s.database + "，" +
+                      (found ? "找到了标签表 " : "已创建标签表 ") + table + "。"};
 }
 
 std::string openTagLibrary(DbConnection& connection, const fs::path& programFolder,

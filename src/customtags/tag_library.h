@@ -9,8 +9,113 @@
 #include <string>
 
 #include "customtags/db_connection.h"
+#include "settings/setting.h"
 
 namespace tavrin::customtags {
+
+// The rules of the server fields (no ; " ' { }, which would change the connection string) and of the
+// table prefix (letters, digits and '_').
+std::string serverFieldRule(std::string_view value);
+std::string tablePrefixRule(std::string_view value);
+
+// Section [标签库] of dat/config.ini. Its password is kept by storeTagLibraryPassword, never here.
+inline constexpr settings::Setting kPlaceSetting{.name = "taglibrary.place",
+                                                 .file = settings::File::Main,
+                                                 .section = "标签库",
+                                                 .key = "位置",
+                                                 .defaultValue = "本地文件",
+                                                 .kind = settings::Kind::Choice,
+                                                 .label = "标签库位置",
+                                                 .choices = {"本地文件", "服务器"},
+                                                 .inSettingsWindow = true};
+inline constexpr settings::Setting kHostSetting{.name = "taglibrary.host",
+                                                .file = settings::File::Main,
+                                                .section = "标签库",
+                                                .key = "服务器",
+                                                .defaultValue = "",
+                                                .kind = settings::Kind::Text,
+                                                .label = "标签库服务器",
+                                                .rule = serverFieldRule,
+                                                .hint = "主机名或 IP 地址",
+                                                .inSettingsWindow = true};
+inline constexpr settings::Setting kPortSetting{.name = "taglibrary.port",
+                                                .file = settings::File::Main,
+                                                .section = "标签库",
+                                                .key = "端口",
+                                                .defaultValue = "3306",
+                                                .kind = settings::Kind::WholeNumber,
+                                                .label = "标签库端口",
+                                                .min = 1,
+                                                .max = 65535,
+                                                .inSettingsWindow = true};
+inline constexpr settings::Setting kSocketSetting{.name = "taglibrary.socket",
+                                                  .file = settings::File::Main,
+                                                  .section = "标签库",
+                                                  .key = "套接字",
+                                                  .defaultValue = "",
+                                                  .kind = settings::Kind::Text,
+                                                  .label = "标签库套接字",
+                                                  .rule = serverFieldRule,
+                                                  .hint = "本机服务器的套接字文件，代替服务器和端口",
+                                                  .inSettingsWindow = true};
+inline constexpr settings::Setting kDatabaseSetting{.name = "taglibrary.database",
+                                                    .file = settings::File::Main,
+                                                    .section = "标签库",
+                                                    .key = "数据库",
+                                                    .defaultValue = "",
+                                                    .kind = settings::Kind::Text,
+                                                    .label = "标签库数据库",
+                                                    .rule = serverFieldRule,
+                                                    .inSettingsWindow = true};
+inline constexpr settings::Setting kUserSetting{.name = "taglibrary.user",
+                                                .file = settings::File::Main,
+                                                .section = "标签库",
+                                                .key = "用户",
+                                                .defaultValue = "",
+                                                .kind = settings::Kind::Text,
+                                                .label = "标签库用户",
+                                                .rule = serverFieldRule,
+                                                .inSettingsWindow = true};
+inline constexpr settings::Setting kPrefixSetting{.name = "taglibrary.prefix",
+                                                  .file = settings::File::Main,
+                                                  .section = "标签库",
+                                                  .key = "表前缀",
+                                                  .defaultValue = "tavrin_",
+                                                  .kind = settings::Kind::Text,
+                                                  .label = "标签库表前缀",
+                                                  .rule = tablePrefixRule,
+                                                  .inSettingsWindow = true};
+inline constexpr settings::Setting kRequireTlsSetting{.name = "taglibrary.require-tls",
+                                                      .file = settings::File::Main,
+                                                      .section = "标签库",
+                                                      .key = "要求加密",
+                                                      .defaultValue = "是",
+                                                      .kind = settings::Kind::YesNo,
+                                                      .label = "标签库要求加密",
+                                                      .inSettingsWindow = true};
+inline constexpr settings::Setting kConnectTimeoutSetting{.name = "taglibrary.connect-timeout",
+                                                          .file = settings::File::Main,
+                                                          .section = "标签库",
+                                                          .key = "连接超时",
+                                                          .defaultValue = "5",
+                                                          .kind = settings::Kind::WholeNumber,
+                                                          .label = "标签库连接超时（秒）",
+                                                          .min = 1,
+                                                          .max = 600,
+                                                          .inSettingsWindow = true};
+inline constexpr settings::Setting kTimeoutSetting{.name = "taglibrary.timeout",
+                                                   .file = settings::File::Main,
+                                                   .section = "标签库",
+                                                   .key = "读写超时",
+                                                   .defaultValue = "10",
+                                                   .kind = settings::Kind::WholeNumber,
+                                                   .label = "标签库读写超时（秒）",
+                                                   .min = 1,
+                                                   .max = 600,
+                                                   .inSettingsWindow = true};
+inline constexpr const settings::Setting* kTagLibrarySettings[] = {
+    &kPlaceSetting, &kHostSetting,   &kPortSetting,       &kSocketSetting,         &kDatabaseSetting,
+    &kUserSetting,  &kPrefixSetting, &kRequireTlsSetting, &kConnectTimeoutSetting, &kTimeoutSetting};
 
 struct TagLibrarySettings {
     bool onServer = false;
@@ -27,7 +132,11 @@ struct TagLibrarySettings {
 };
 
 TagLibrarySettings loadTagLibrarySettings(const std::filesystem::path& programFolder);
-// Checks the settings (prefix, port, the server fields) and writes them; the error text, empty on success.
+// The settings as typed in place of the stored ones (the settings window's test of the values on screen):
+// a field left empty takes its default.
+TagLibrarySettings tagLibrarySettingsFrom(const std::function<std::string(const settings::Setting&)>& value);
+// Checks the settings (prefix, port, the server fields) and writes them in one write; the error text, empty
+// on success.
 std::string saveTagLibrarySettings(const std::filesystem::path& programFolder, const TagLibrarySettings& s);
 
 // The server password of the tag library. `store` keeps it in the Secret Service when one answers, else in
@@ -41,6 +150,15 @@ std::filesystem::path tagLibraryPasswordFile(const std::filesystem::path& progra
 // when missing) or the server, whose tag table is created when missing. Returns what failed, "" when open.
 std::string openTagLibrary(DbConnection& connection, const std::filesystem::path& programFolder,
                            const std::function<std::string()>& entry);
+
+// What a try of a server library's settings found (the settings window's 测试连接): whether the library
+// could be used, and a sentence saying what happened (connected and the tag table found or created, or
+// why not: refused, wrong password, TLS required but not offered, ...). Nothing is stored.
+struct ServerTest {
+    bool ok = false;
+    std::string message;
+};
+ServerTest testTagLibraryServer(const TagLibrarySettings& s, const std::string& password);
 
 // The connection string of a server library (password included; never shown or logged).
 std::string serverConnectionString(const TagLibrarySettings& s, const std::string& password);

@@ -122,6 +122,10 @@ std::optional<DedeVersion> parseDedeVersion(std::string_view text) {
     return std::nullopt;
 }
 
+std::string dedeVersionRule(std::string_view value) {
+    return parseDedeVersion(value) ? "" : "必须是 5.7、5.7sp2 或 5.7.8x";
+}
+
 std::string_view dedeVersionId(DedeVersion v) {
     switch (v) {
         case DedeVersion::V57:

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/setting.h"
+
 namespace tavrin::dedecms {
 
 // The DedeCMS builds a template can be checked for. An SP1 site checks as 5.7.
@@ -25,6 +27,18 @@ inline constexpr DedeVersion kDedeVersions[] = {DedeVersion::V57, DedeVersion::V
 std::optional<DedeVersion> parseDedeVersion(std::string_view text);
 // The name parseDedeVersion reads: "5.7", "5.7sp2", "5.7.8x".
 std::string_view dedeVersionId(DedeVersion v);
+// The settings' rule for a version: one parseDedeVersion reads.
+std::string dedeVersionRule(std::string_view value);
+
+// The build the template check page and tavrin-cli lint/lsp check for when nothing else names one.
+inline constexpr settings::Setting kDedeVersionSetting{.name = "templatecheck.dedecms",
+                                                       .file = settings::File::Main,
+                                                       .section = "模板检查",
+                                                       .key = "DedeCMS版本",
+                                                       .defaultValue = "5.7.8x",
+                                                       .kind = settings::Kind::Text,
+                                                       .label = "模板检查的DedeCMS版本",
+                                                       .rule = dedeVersionRule};
 // As messages name it: "DedeCMS 5.7（20111015）", "DedeCMS 5.7 SP2", "V5.7.8x".
 std::string_view dedeVersionLabel(DedeVersion v);
 

@@ -4,21 +4,20 @@
 #include <fstream>
 
 #include "text/atomic_file.h"
-#include "text/ini_file.h"
 
 namespace tavrin::renamer {
 
 RenamerSettings loadRenamerSettings(const std::filesystem::path& programFolder) {
-    const auto ini = text::IniFile::load(programFolder / "config.ini");
+    const auto values = settings::Values::load(programFolder, settings::File::Renamer);
     RenamerSettings s;
-    s.autoPreview = ini.value("预览选项", "自动预览", "关") == "开";
-    s.previewAll = ini.value("预览选项", "全部预览", "关") == "开";
-    s.previewCount = ini.intValue("预览选项", "预览数量", 10);
-    s.background = ini.intValue("颜色", "背景颜色", 8429696);
-    s.textColour = ini.intValue("颜色", "字体颜色", 8388608);
-    s.fontName = ini.value("字体", "字体名称", "宋体");
-    s.fontSize = ini.intValue("字体", "字体大小", 10);
-    const std::string style = ini.value("字体", "字体样式", "常规");
+    s.autoPreview = values.yesNo(kAutoPreviewSetting);
+    s.previewAll = values.yesNo(kPreviewAllSetting);
+    s.previewCount = values.number(kPreviewCountSetting);
+    s.background = values.number(kBackgroundSetting);
+    s.textColour = values.number(kTextColourSetting);
+    s.fontName = values.text(kFontNameSetting);
+    s.fontSize = values.number(kFontSizeSetting);
+    const std::string style = values.text(kFontStyleSetting);
     s.bold = style == "加粗";
     s.italic = style == "倾斜";
     return s;

@@ -29,6 +29,7 @@
 #include "dedecms/qt/template_check_page.h"
 #include "program/settings.h"
 #include "renamer/qt/renamer_page.h"
+#include "settings/setting.h"
 #include "shell/branding.h"
 #include "shell/core/look.h"
 #include "shell/qt/about_window.h"
@@ -41,7 +42,6 @@
 #include "tags/qt/tag_page_widgets.h"
 #include "tags/tag_pages.h"
 #include "text/codec.h"
-#include "text/ini_file.h"
 #include "texttools/qt/text_tool_pages.h"
 #include "ui/qt/image_button.h"
 #include "ui/qt/look_style.h"
@@ -134,10 +134,6 @@ std::string readSkinFile(const std::filesystem::path& file) {
     if (ec || size > kMaxSkinBytes) return {};
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::filesystem::path skinSettingsFile(const std::filesystem::path& programFolder) {
-    return programFolder / "dat" / "config.ini";
 }
 
 }  // namespace
@@ -421,7 +417,7 @@ void MainWindow::setTopStripPictures() {
 void MainWindow::startSkinLoader() {
     // Reading the setting and the picture stays off the event thread; only the picture is handed back.
     m_skinLoader = std::thread([this, folder = m_programFolder] {
-        const auto path = text::IniFile::load(skinSettingsFile(folder)).value("皮肤", "皮肤地址", "");
+        const std::string path = settings::read(folder, program::kSkinSetting);
         if (path.empty()) return;
         std::string bytes = readSkinFile(std::filesystem::path(path));
         QMetaObject::invokeMethod(
@@ -455,11 +451,9 @@ bool MainWindow::dropSkin(const std::filesystem::path& file) {
         return false;
     showSkin(readSkinFile(file));
     setTopStripPictures();
-    std::error_code ec;
-    std::filesystem::create_directories(m_programFolder / "dat", ec);
-    std::string error;
-    if (!text::IniFile::writeValue(skinSettingsFile(m_programFolder), "皮肤", "皮肤地址", path, &error))
-        m_platform.showMessage("皮肤", "皮肤未能保存：" + error);
+    if (const std::string error = settings::write(m_programFolder, program::kSkinSetting, path);
+        !error.empty())
+        m_platform.showMessage("皮肤", error);
     return true;
 }
 

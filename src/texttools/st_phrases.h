@@ -8,11 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "settings/setting.h"
 #include "texttools/st_tables.h"
 
 namespace tavrin::texttools {
 
 enum class ConversionMode { Characters, Words };
+
+// Whether the transcoding page converts word by word; kept across starts.
+inline constexpr settings::Setting kWordsSetting{.name = "convert.phrases",
+                                                 .file = settings::File::Main,
+                                                 .section = "文本转换",
+                                                 .key = "按词语转换",
+                                                 .defaultValue = "0",
+                                                 .kind = settings::Kind::YesNo,
+                                                 .label = "按词语转换"};
 
 // Converts UTF-8 text word by word, then character by character; the number of characters never changes.
 // nullopt when the input is not valid UTF-8 (badOffset, when given, receives the offset of the first bad

@@ -1,6 +1,5 @@
 #include "update/update_info.h"
 
-#include "text/ini_file.h"
 #include "text/text_between.h"
 #include "update/envelope.h"
 
@@ -10,24 +9,19 @@
 
 namespace tavrin::update {
 
-std::filesystem::path settingsFile(const std::filesystem::path& programFolder) {
-    return programFolder / "dat" / "config.ini";
-}
-
 std::string builtInPublicKey() {
     return TAVRIN_RELEASE_PUBLIC_KEY;
 }
 
 UpdateSettings UpdateSettings::load(const std::filesystem::path& programFolder) {
-    const auto ini = text::IniFile::load(settingsFile(programFolder));
+    const auto values = settings::Values::load(programFolder, kAddressSetting.file);
     UpdateSettings s;
-    s.address = ini.value(kSettingsSection, "更新信息地址", "");
-    s.keySecret = ini.value(kSettingsSection, "信封密钥", kDefaultKeySecret);
-    s.separator = ini.value(kSettingsSection, "回复分隔符", kDefaultSeparator);
-    s.intervalMarker = ini.value(kSettingsSection, "间隔标记", kDefaultIntervalMarker);
-    s.releasePublicKey = ini.value(kSettingsSection, "发布公钥", "");
-    // An empty separator would make the whole reply one field; keep the default instead.
-    if (s.separator.empty()) s.separator = kDefaultSeparator;
+    s.address = values.text(kAddressSetting);
+    s.keySecret = values.text(kEnvelopeSecretSetting);
+    // An empty separator would make the whole reply one field: empty means the default, as for every key.
+    s.separator = values.text(kSeparatorSetting);
+    s.intervalMarker = values.text(kIntervalMarkerSetting);
+    s.releasePublicKey = values.text(kPublicKeySetting);
     return s;
 }
 

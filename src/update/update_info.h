@@ -8,9 +8,55 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/setting.h"
+
 namespace tavrin::update {
 
 // Settings in dat/config.ini, section [更新]. The default address is empty: no request is made.
+inline constexpr settings::Setting kAddressSetting{.name = "update.address",
+                                                   .file = settings::File::Main,
+                                                   .section = "更新",
+                                                   .key = "更新信息地址",
+                                                   .defaultValue = "",
+                                                   .kind = settings::Kind::Address,
+                                                   .label = "更新信息地址",
+                                                   .hint = "https://...",
+                                                   .inSettingsWindow = true};
+inline constexpr settings::Setting kPublicKeySetting{.name = "update.public-key",
+                                                     .file = settings::File::Main,
+                                                     .section = "更新",
+                                                     .key = "发布公钥",
+                                                     .defaultValue = "",
+                                                     .kind = settings::Kind::Text,
+                                                     .label = "发布公钥",
+                                                     .rule = settings::hexDigits<64>,
+                                                     .hint = "64 位十六进制数字",
+                                                     .inSettingsWindow = true};
+inline constexpr settings::Setting kEnvelopeSecretSetting{.name = "update.envelope-secret",
+                                                          .file = settings::File::Main,
+                                                          .section = "更新",
+                                                          .key = "信封密钥",
+                                                          .defaultValue = "tavrin-release-envelope",
+                                                          .kind = settings::Kind::Secret,
+                                                          .label = "信封密钥"};
+inline constexpr settings::Setting kSeparatorSetting{.name = "update.separator",
+                                                     .file = settings::File::Main,
+                                                     .section = "更新",
+                                                     .key = "回复分隔符",
+                                                     .defaultValue = "$#$",
+                                                     .kind = settings::Kind::Text,
+                                                     .label = "回复分隔符"};
+inline constexpr settings::Setting kIntervalMarkerSetting{.name = "update.interval-marker",
+                                                          .file = settings::File::Main,
+                                                          .section = "更新",
+                                                          .key = "间隔标记",
+                                                          .defaultValue = "间隔=",
+                                                          .kind = settings::Kind::Text,
+                                                          .label = "间隔标记"};
+inline constexpr const settings::Setting* kUpdateSettings[] = {&kAddressSetting, &kPublicKeySetting,
+                                                               &kEnvelopeSecretSetting, &kSeparatorSetting,
+                                                               &kIntervalMarkerSetting};
+
 struct UpdateSettings {
     std::string address;           // 更新信息地址
     std::string keySecret;         // 信封密钥: its MD5 is the envelope key
@@ -23,11 +69,9 @@ struct UpdateSettings {
     std::string effectivePublicKey() const;
 };
 
-inline constexpr const char* kSettingsSection = "更新";
-inline constexpr const char* kDefaultKeySecret = "tavrin-release-envelope";
-inline constexpr const char* kDefaultSeparator = "$#$";
-inline constexpr const char* kDefaultIntervalMarker = "间隔=";
-std::filesystem::path settingsFile(const std::filesystem::path& programFolder);
+inline constexpr const char* kDefaultKeySecret = kEnvelopeSecretSetting.defaultValue;
+inline constexpr const char* kDefaultSeparator = kSeparatorSetting.defaultValue;
+inline constexpr const char* kDefaultIntervalMarker = kIntervalMarkerSetting.defaultValue;
 // The release public key compiled in (empty when the build gave none).
 std::string builtInPublicKey();
 

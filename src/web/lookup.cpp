@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "text/codec.h"
-#include "text/ini_file.h"
 #include "text/system_error.h"
 #include "text/text_between.h"
 #include "text/trim.h"
@@ -87,17 +86,17 @@ const std::string& keyOf(LookupService s, const LookupSettings& st) {
 }  // namespace
 
 std::filesystem::path lookupSettingsFile(const std::filesystem::path& programFolder) {
-    return programFolder / "dat" / "config.ini";
+    return settings::filePath(programFolder, kIpHostSetting.file);
 }
 
 LookupSettings LookupSettings::load(const std::filesystem::path& programFolder) {
-    const text::IniFile ini = text::IniFile::load(lookupSettingsFile(programFolder));
+    const auto values = settings::Values::load(programFolder, kIpHostSetting.file);
     LookupSettings s;
-    s.ipHost = ini.value(kLookupSection, kIpHostKey, "");
-    s.weightHost = ini.value(kLookupSection, kWeightHostKey, "");
-    s.ipKey = ini.value(kLookupSection, kIpApiKey, "");
-    s.weightKey = ini.value(kLookupSection, kWeightApiKey, "");
-    s.scanKey = ini.value(kLookupSection, kScanApiKey, "");
+    s.ipHost = values.text(kIpHostSetting);
+    s.weightHost = values.text(kWeightHostSetting);
+    s.ipKey = values.text(kIpKeySetting);
+    s.weightKey = values.text(kWeightKeySetting);
+    s.scanKey = values.text(kScanKeySetting);
     return s;
 }
 

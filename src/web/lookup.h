@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/setting.h"
 #include "web/http_request.h"
 
 // Site look-ups over a public web API: where an IP address is located, a site's search-engine weight and a
@@ -16,13 +17,65 @@ namespace tavrin::web {
 
 enum class LookupService { Ip, Weight, Scan };
 
-// Settings file, section and keys of the look-up API.
-inline constexpr std::string_view kLookupSection = "查询接口";
-inline constexpr std::string_view kIpHostKey = "IP查询地址";  // also serves the security scan
-inline constexpr std::string_view kWeightHostKey = "权重查询地址";
-inline constexpr std::string_view kIpApiKey = "IP查询KEY";
-inline constexpr std::string_view kWeightApiKey = "权重查询KEY";
-inline constexpr std::string_view kScanApiKey = "安全检测KEY";
+// The look-up API's settings: hosts and keys, section [查询接口] of dat/config.ini.
+inline constexpr settings::Setting kIpHostSetting{.name = "lookup.ip-host",  // also serves the security scan
+                                                  .file = settings::File::Main,
+                                                  .section = "查询接口",
+                                                  .key = "IP查询地址",
+                                                  .defaultValue = "",
+                                                  .kind = settings::Kind::Address,
+                                                  .label = "IP查询地址",
+                                                  .hint = "https://...",
+                                                  .inSettingsWindow = true};
+inline constexpr settings::Setting kWeightHostSetting{.name = "lookup.weight-host",
+                                                      .file = settings::File::Main,
+                                                      .section = "查询接口",
+                                                      .key = "权重查询地址",
+                                                      .defaultValue = "",
+                                                      .kind = settings::Kind::Address,
+                                                      .label = "权重查询地址",
+                                                      .hint = "https://...",
+                                                      .inSettingsWindow = true};
+inline constexpr settings::Setting kIpKeySetting{.name = "lookup.ip-key",
+                                                 .file = settings::File::Main,
+                                                 .section = "查询接口",
+                                                 .key = "IP查询KEY",
+                                                 .defaultValue = "",
+                                                 .kind = settings::Kind::Secret,
+                                                 .label = "IP查询KEY",
+                                                 .rule = settings::hexDigits<32>,
+                                                 .hint = "32 位十六进制数字",
+                                                 .inSettingsWindow = true};
+inline constexpr settings::Setting kWeightKeySetting{.name = "lookup.weight-key",
+                                                     .file = settings::File::Main,
+                                                     .section = "查询接口",
+                                                     .key = "权重查询KEY",
+                                                     .defaultValue = "",
+                                                     .kind = settings::Kind::Secret,
+                                                     .label = "权重查询KEY",
+                                                     .rule = settings::hexDigits<32>,
+                                                     .hint = "32 位十六进制数字",
+                                                     .inSettingsWindow = true};
+inline constexpr settings::Setting kScanKeySetting{.name = "lookup.scan-key",
+                                                   .file = settings::File::Main,
+                                                   .section = "查询接口",
+                                                   .key = "安全检测KEY",
+                                                   .defaultValue = "",
+                                                   .kind = settings::Kind::Secret,
+                                                   .label = "安全检测KEY",
+                                                   .rule = settings::hexDigits<32>,
+                                                   .hint = "32 位十六进制数字",
+                                                   .inSettingsWindow = true};
+inline constexpr const settings::Setting* kLookupSettings[] = {
+    &kIpHostSetting, &kWeightHostSetting, &kIpKeySetting, &kWeightKeySetting, &kScanKeySetting};
+
+// The section and keys as the messages name them.
+inline constexpr std::string_view kLookupSection = kIpHostSetting.section;
+inline constexpr std::string_view kIpHostKey = kIpHostSetting.key;
+inline constexpr std::string_view kWeightHostKey = kWeightHostSetting.key;
+inline constexpr std::string_view kIpApiKey = kIpKeySetting.key;
+inline constexpr std::string_view kWeightApiKey = kWeightKeySetting.key;
+inline constexpr std::string_view kScanApiKey = kScanKeySetting.key;
 
 std::filesystem::path lookupSettingsFile(const std::filesystem::path& programFolder);
 

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using tavrin::testsupport::TempFolder;
 using namespace tavrin;
 using namespace tavrin::program;
+using settings::Setting;
 
 namespace {
 
@@ -55,9 +56,9 @@ TEST(Settings, ValuesAreCheckedAndRefusalsNameTheField) {
         {"renamer.preview-count", "12x", "“预览数量”必须是数字"},
     };
     for (const Case& c : cases) {
-        const SettingDef* def = findSetting(c.key);
+        const Setting* def = findSetting(c.key);
         ASSERT_NE(def, nullptr) << c.key;
-        const std::string error = checkSetting(*def, c.value);
+        const std::string error = settings::check(*def, c.value);
         if (*c.errorPart)
             EXPECT_NE(error.find(c.errorPart), std::string::npos)
                 << c.key << " = " << c.value << ": " << error;
@@ -65,8 +66,8 @@ TEST(Settings, ValuesAreCheckedAndRefusalsNameTheField) {
             EXPECT_EQ(error, "") << c.key << " = " << c.value;
     }
     EXPECT_EQ(findSetting("查询接口/IP查询KEY"), findSetting("lookup.ip-key"));
-    EXPECT_EQ(maskedValue("0123456789abcdef"), "************cdef");
-    EXPECT_EQ(maskedValue("abc"), "***");
+    EXPECT_EQ(settings::masked("0123456789abcdef"), "************cdef");
+    EXPECT_EQ(settings::masked("abc"), "***");
 }
 
 TEST(Settings, FirstStartWritesEveryKeyAndKeepsWhatIsThere) {
@@ -74,12 +75,12 @@ TEST(Settings, FirstStartWritesEveryKeyAndKeepsWhatIsThere) {
     fs::create_directories(t.path / "dat");
     std::ofstream(t.path / "dat" / "config.ini") << "; mine\n[更新]\n信封密钥=own-secret\n";
     ASSERT_EQ(ensureSettingsFiles(t.path), "");
-    for (const SettingDef& d : settingDefs()) {
-        const auto ini = text::IniFile::load(t.path / d.file);
-        ASSERT_TRUE(ini.value(d.section, d.key).has_value()) << d.name;
+    for (const Setting* d : allSettings()) {
+        const auto ini = text::IniFile::load(settings::filePath(t.path, d->file));
+        ASSERT_TRUE(ini.value(d->section, d->key).has_value()) << d->name;
     }
-    EXPECT_EQ(readSetting(t.path, *findSetting("update.envelope-secret")), "own-secret");
-    EXPECT_EQ(readSetting(t.path, *findSetting("renamer.preview-count")), "10");
+    EXPECT_EQ(settings::read(t.path, *findSetting("update.envelope-secret")), "own-secret");
+    EXPECT_EQ(settings::read(t.path, *findSetting("renamer.preview-count")), "10");
     std::ifstream in(t.path / "dat" / "config.ini");
     std::string first;
     std::getline(in, first);
@@ -94,9 +95,9 @@ TEST(Settings, AFileThatCannotBeWrittenIsReported) {
     const std::string failure = ensureSettingsFiles(t.path);
     EXPECT_NE(failure.find((t.path / "dat" / "config.ini").string()), std::string::npos) << failure;
     EXPECT_NE(failure.find("不是目录"), std::string::npos) << failure;
-    EXPECT_EQ(readSetting(t.path, *findSetting("renamer.preview-count")), "10");
+    EXPECT_EQ(settings::read(t.path, *findSetting("renamer.preview-count")), "10");
     EXPECT_TRUE(fs::exists(t.path / "config.ini"));
-    const std::string error = writeSetting(t.path, *findSetting("update.address"), "https://u.example/");
+    const std::string error = settings::write(t.path, *findSetting("update.address"), "https://u.example/");
     EXPECT_NE(error.find("“更新信息地址”"), std::string::npos) << error;
     EXPECT_NE(error.find((t.path / "dat" / "config.ini").string()), std::string::npos) << error;
 }
@@ -112,7 +113,7 @@ TEST(Settings, ConfigVerbGetsSetsAndMasks) {
     EXPECT_EQ(out, key + "\n");
     EXPECT_EQ(runConfig(t.path, {"set", "update.address", "file:///etc"}, out, err), 2);
     EXPECT_NE(err.find("“更新信息地址”"), std::string::npos);
-    EXPECT_EQ(readSetting(t.path, *findSetting("update.address")), "");
+    EXPECT_EQ(settings::read(t.path, *findSetting("update.address")), "");
     EXPECT_EQ(runConfig(t.path, {"set", "no.such", "x"}, out, err), 2);
     EXPECT_NE(err.find("没有这个设置"), std::string::npos);
     EXPECT_EQ(runConfig(t.path, {"get"}, out, err), 0);
@@ -166,8 +167,10 @@ TEST(Settings, YesNoKeysTakeAnySpellingAndKeepTheirOwn) {
             continue;
         }
         ASSERT_EQ(rc, 0) << c.key << " " << c.typed << ": " << err;
-        const SettingDef* def = findSetting(c.key);
-        EXPECT_EQ(text::IniFile::load(t.path / def->file).value(def->section, def->key, "?"), c.stored)
+        const Setting* def = findSetting(c.key);
+        EXPECT_EQ(
+            text::IniFile::load(settings::filePath(t.path, def->file)).value(def->section, def->key, "?"),
+            c.stored)
             << c.key << " " << c.typed;
     }
 }

@@ -74,11 +74,11 @@ TEST_F(SettingsWritersTest, ProgramsWritingDifferentKeysAtOnceLoseNone) {
         }
         for (pid_t pid : pids) EXPECT_EQ(waitFor(pid), 0) << "round " << round;
         for (std::size_t i = 0; i < std::size(keys); ++i)
-            EXPECT_EQ(readSetting(m_folder, *findSetting(keys[i])), values[i])
+            EXPECT_EQ(settings::read(m_folder, *findSetting(keys[i])), values[i])
                 << keys[i] << ", round " << round;
         // The defaults the first start adds are all there, and no lock or temporary file stayed behind.
-        EXPECT_EQ(readSetting(m_folder, *findSetting("update.separator")), "$#$") << "round " << round;
-        EXPECT_EQ(readSetting(m_folder, *findSetting("renamer.font-size")), "10") << "round " << round;
+        EXPECT_EQ(settings::read(m_folder, *findSetting("update.separator")), "$#$") << "round " << round;
+        EXPECT_EQ(settings::read(m_folder, *findSetting("renamer.font-size")), "10") << "round " << round;
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(m_folder / "dat")) left.push_back(e.path().filename());
         EXPECT_EQ(left, std::vector<std::string>{"config.ini"}) << "round " << round;

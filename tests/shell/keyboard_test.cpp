@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -219,12 +220,12 @@ private slots:
         QVERIFY(platform().messages[0].text.find("“IP查询KEY”") != std::string::npos);
         QCOMPARE(settings->focusWidget(), key);
         const auto* address = program::findSetting("update.address");
-        QCOMPARE(program::readSetting(folder, *address), std::string());  // nothing saved
+        QCOMPARE(settings::read(folder, *address), std::string());  // nothing saved
 
         key->setText(QStringLiteral("0123456789abcdef0123456789abcdef"));
         QVERIFY(settings->save());
-        QCOMPARE(program::readSetting(folder, *address), std::string("https://upd.example/info"));
-        QCOMPARE(program::readSetting(folder, *program::findSetting("lookup.ip-key")),
+        QCOMPARE(settings::read(folder, *address), std::string("https://upd.example/info"));
+        QCOMPARE(settings::read(folder, *program::findSetting("lookup.ip-key")),
                  std::string("0123456789abcdef0123456789abcdef"));
     }
 
@@ -237,15 +238,13 @@ private slots:
         QVERIFY(settings);
         const auto* ipHost = program::findSetting("lookup.ip-host");
         const auto* weightHost = program::findSetting("lookup.weight-host");
-        QCOMPARE(program::writeSetting(folder, *ipHost, "http://other.example/ip"), std::string());
-        QCOMPARE(program::writeSetting(folder, *program::findSetting("renamer.font-name"), "黑体"),
-                 std::string());
+        QCOMPARE(settings::write(folder, *ipHost, "http://other.example/ip"), std::string());
+        QCOMPARE(settings::write(folder, *program::findSetting("renamer.font-name"), "黑体"), std::string());
         settings->field("lookup.weight-host")->setText(QStringLiteral("http://mine.example/w"));
         QVERIFY(settings->save());
-        QCOMPARE(program::readSetting(folder, *ipHost), std::string("http://other.example/ip"));
-        QCOMPARE(program::readSetting(folder, *weightHost), std::string("http://mine.example/w"));
-        QCOMPARE(program::readSetting(folder, *program::findSetting("renamer.font-name")),
-                 std::string("黑体"));
+        QCOMPARE(settings::read(folder, *ipHost), std::string("http://other.example/ip"));
+        QCOMPARE(settings::read(folder, *weightHost), std::string("http://mine.example/w"));
+        QCOMPARE(settings::read(folder, *program::findSetting("renamer.font-name")), std::string("黑体"));
     }
 
     // The tag library's place and server from the same window; its password goes to the secret store or the
@@ -260,7 +259,9 @@ private slots:
         QVERIFY(platform().messages.back().text.find("标签库表前缀") != std::string::npos);
 
         settings->field("taglibrary.prefix")->setText(QStringLiteral("team_"));
-        settings->field("taglibrary.place")->setText(QStringLiteral("服务器"));
+        auto* place = qobject_cast<QComboBox*>(settings->control("taglibrary.place"));
+        QVERIFY(place);
+        place->setCurrentText(QStringLiteral("服务器"));
         settings->field("taglibrary.host")->setText(QStringLiteral("db.example"));
         settings->field("taglibrary.database")->setText(QStringLiteral("site"));
         settings->field("taglibrary.user")->setText(QStringLiteral("web"));

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "text/ini_file.h"
+#include "settings/setting.h"
 #include "ui/qt/file_drop_filter.h"
 
 namespace tavrin::dedecms {
@@ -28,10 +28,6 @@ constexpr int kRoleReport = Qt::UserRole;       // index into the page's reports
 constexpr int kRoleFinding = Qt::UserRole + 1;  // index of the finding in that report
 // Lines shown above and below the finding's line.
 constexpr std::size_t kContextLines = 3;
-// Where the chosen DedeCMS version is kept, as `tavrin-cli config` names it: templatecheck.dedecms.
-constexpr const char* kSettingsFile = "dat/config.ini";
-constexpr const char* kSettingsSection = "模板检查";
-constexpr const char* kVersionKey = "DedeCMS版本";
 
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -126,8 +122,7 @@ void TemplateCheckPage::build() {
     m_version->setItemData(1, QStringLiteral("2018年1月9日的 5.7 SP2"), Qt::ToolTipRole);
     m_version->setItemData(2, QStringLiteral("V5.7.80 及以后"), Qt::ToolTipRole);
     {
-        const std::string stored =
-            text::IniFile::load(m_programFolder / kSettingsFile).value(kSettingsSection, kVersionKey, "");
+        const std::string stored = settings::read(m_programFolder, kDedeVersionSetting);
         const DedeVersion v = parseDedeVersion(stored).value_or(kDefaultDedeVersion);
         m_version->setCurrentIndex(static_cast<int>(v));
     }
@@ -310,11 +305,9 @@ CheckOptions TemplateCheckPage::options() const {
 // last, which are checked again.
 void TemplateCheckPage::chooseVersion(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(kDedeVersions))) return;
-    std::string error;
-    std::error_code ec;
-    fs::create_directories(m_programFolder / "dat", ec);
-    if (!text::IniFile::writeValue(m_programFolder / kSettingsFile, kSettingsSection, kVersionKey,
-                                   std::string(dedeVersionId(kDedeVersions[index])), &error))
+    if (const std::string error =
+            settings::write(m_programFolder, kDedeVersionSetting, dedeVersionId(kDedeVersions[index]));
+        !error.empty())
         m_platform.showMessage("", "未能保存设置：" + error);
     checkSnippet();
     if (!m_inputs.empty() && !m_running) checkPaths(std::vector<fs::path>(m_inputs));

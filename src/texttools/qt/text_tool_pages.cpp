@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "text/ini_file.h"
+#include "settings/setting.h"
 #include "text/numbers.h"
 #include "texttools/password.h"
 #include "texttools/st_phrases.h"
@@ -23,12 +23,6 @@ using ui::Kind;
 namespace {
 
 constexpr const char* kCloneAddress = "https://www.tavrin.app/";
-constexpr std::string_view kConversionSection = "文本转换";
-constexpr std::string_view kWordsKey = "按词语转换";
-
-std::filesystem::path conversionSettingsFile(const std::filesystem::path& programFolder) {
-    return programFolder / "dat" / "config.ini";
-}
 
 void convertOnPage(ui::WidgetForm& form, ui::Platform& platform, ScriptDirection direction) {
     const ConversionMode mode =
@@ -177,14 +171,11 @@ void setUpTextToolPage(ui::ToolPageContext& ctx, ui::ToolPage page) {
             break;
         case ui::ToolPage::Transcode:
             // The word option is kept across starts; the text in the box is converted again the new way.
-            form.setChecked("按词语转换", text::IniFile::load(conversionSettingsFile(ctx.programFolder))
-                                                  .intValue(kConversionSection, kWordsKey, 0) != 0);
+            form.setChecked("按词语转换", settings::readYesNo(ctx.programFolder, kWordsSetting));
             form.onClicked("按词语转换", [&form, &platform, folder = ctx.programFolder] {
-                std::error_code ec;
-                std::filesystem::create_directories(folder / "dat", ec);
-                std::string error;
-                if (!text::IniFile::writeValue(conversionSettingsFile(folder), kConversionSection, kWordsKey,
-                                               form.checked("按词语转换") ? "1" : "0", &error))
+                if (const std::string error =
+                        settings::write(folder, kWordsSetting, form.checked("按词语转换") ? "1" : "0");
+                    !error.empty())
                     platform.showMessage("", "未能保存设置：" + error);
                 if (form.checked("简体到繁体"))
                     convertOnPage(form, platform, ScriptDirection::SimplifiedToTraditional);

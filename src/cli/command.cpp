@@ -33,9 +33,9 @@ std::optional<int> Command::parse(const CliArgs& args, ParsedArgs& into) {
     ArgReader reader(args);
     while (!reader.done()) {
         ArgReader::Arg arg = reader.next();
-        const auto spec =
+        const auto option =
             std::find_if(known.begin(), known.end(), [&](const OptionSpec& o) { return o.name == arg.text; });
-        if (arg.option && spec == known.end() && loose) {
+        if (arg.option && option == known.end() && loose) {
             if (arg.value) arg.text += "=" + *arg.value;
             arg.option = false;
         }
@@ -43,14 +43,15 @@ std::optional<int> Command::parse(const CliArgs& args, ParsedArgs& into) {
             into.arguments.push_back(std::move(arg.text));
             continue;
         }
-        if (spec == known.end()) return usage("未知选项: " + arg.text + (arg.value ? "=" + *arg.value : ""));
-        if (spec->value.empty()) {
+        if (option == known.end())
+            return usage("未知选项: " + arg.text + (arg.value ? "=" + *arg.value : ""));
+        if (option->value.empty()) {
             if (arg.value) return usage(arg.text + " 不带值");
             into.options.emplace_back(arg.text, std::string());
             continue;
         }
         std::optional<std::string> value = reader.value(arg);
-        if (!value) return usage(arg.text + " 需要一个值 (" + std::string(spec->value) + ")");
+        if (!value) return usage(arg.text + " 需要一个值 (" + std::string(option->value) + ")");
         into.options.emplace_back(arg.text, std::move(*value));
     }
     return std::nullopt;

@@ -64,8 +64,12 @@ void setUpDesktopIdentity(QApplication& app) {
 }
 
 void setUpWindowIcon() {
+    // The sizes a task list or window switcher draws from the window itself. Desktops that show more
+    // (128 and 256 pixels) take them from the icons installed beside the desktop file; handed to the
+    // window, those two would cost about 0.8 MiB for the whole run (decoded, kept, and copied into the
+    // X11 property) and show nowhere else.
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/app.tavrin.Tavrin-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 }

@@ -4,15 +4,22 @@
   dump: tavrin-cli site convert on an empty site with a generated GBK mysqldump of SIZE_MB (default 1024)
         vs  iconv -f GBK -t UTF-8 of the same file, then sync
   site: tavrin-cli site convert on a generated GBK site of FILES files (default 10000)
-        vs  iconv -f GBK -t UTF-8 of the text files' bytes in one stream, then sync
+        vs  iconv -f GBK -t UTF-8 of the text files' bytes in one stream (xargs cat | iconv), then an fsync
+            of that one output file
+        vs  blind_convert.c (built here with cc -O2) over a copy of the site made before the clock starts:
+            for each text file open, read, iconv(3), write a new file beside it, rename it over the old
+            one, then a syncfs of the file system (sync -f); no check, no mode or time kept, no fsync
         vs  iconv -f GBK -t UTF-8 once per text file into a folder, then sync
 tavrin-cli reads every text file once (the plan keeps what each becomes for the run) and a dump twice (the
-plan reads it through before anything is written), writes, syncs and checks the result (verify: every output
-read back); iconv converts blindly and checks nothing. Each is run RUNS times (default 3), alternating; the
-times (min/median/max), the ratio tavrin/iconv of the medians and each tool's largest peak RSS (GNU time) are
-printed. PER_FILE=0 leaves out the per-file iconv reference (one iconv process per file takes minutes).
+plan reads it through before anything is written), writes every file of the site (pictures too) with its
+mode and times, syncs the file system and checks the result (verify: every text file and the tags of every
+template; what the run wrote from the plan is checked as written, a dump is read back); the references
+convert blindly and check nothing. Each is run RUNS times (default 3), alternating; the times
+(min/median/max), the ratio tavrin/reference of the medians and each tool's largest peak RSS (GNU time) are
+printed. PER_FILE=0 leaves out the per-file iconv reference (one iconv process per file takes minutes);
+ONLY=site or ONLY=dump runs one of the two.
 
-usage: [RUNS=3] [PER_FILE=1] bench/site/compare.py [PATH/TO/tavrin-cli] [WORKDIR] [SIZE_MB] [FILES]
+usage: [RUNS=3] [PER_FILE=1] [ONLY=site|dump] bench/site/compare.py [PATH/TO/tavrin-cli] [WORKDIR] [SIZE_MB] [FILES]
 """
 import os
 import shutil
@@ -39,12 +46,15 @@ def summary(name, runs):
 
 
 def compare(title, ours, references, cwd, runs, clean, size_bytes):
-    """references: (name, command) pairs, each run once per round after tavrin-cli."""
-    mine, theirs = [], {name: [] for name, _ in references}
+    """references: (name, command, preparation) triples, each run once per round after tavrin-cli; the
+    preparation (a shell command or None) runs before the clock starts."""
+    mine, theirs = [], {name: [] for name, _, _ in references}
     for _ in range(runs):
         clean()
         mine.append(timed(ours, cwd))
-        for name, command in references:
+        for name, command, preparation in references:
+            if preparation:
+                subprocess.run(["sh", "-c", preparation], cwd=cwd, check=True)
             theirs[name].append(timed(command, cwd))
     clean()
     m = statistics.median(t for t, _ in mine)
@@ -64,12 +74,13 @@ def main():
     files = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
     runs = int(os.environ.get("RUNS", "3"))
     os.makedirs(work, exist_ok=True)
+    only = os.environ.get("ONLY", "")
     dump = f"gbk{int(size_mb)}.sql"
-    if not os.path.exists(os.path.join(work, dump)):
+    if only != "site" and not os.path.exists(os.path.join(work, dump)):
         subprocess.run([sys.executable, os.path.join(HERE, "make_site.py"), "dump", dump, str(size_mb)], cwd=work,
                        check=True)
     site = f"site{files}"
-    if not os.path.exists(os.path.join(work, site)):
+    if only != "dump" and not os.path.exists(os.path.join(work, site)):
         subprocess.run([sys.executable, os.path.join(HERE, "make_site.py"), "site", site, str(files)], cwd=work,
                        check=True)
     os.makedirs(os.path.join(work, "empty"), exist_ok=True)
@@ -87,14 +98,25 @@ def main():
             if name.startswith("out") or name.endswith(".utf8.sql") or name.startswith("iconv."):
                 shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
-    compare("dump", f"'{cli}' site convert gbk2utf8 empty out --dump {dump}",
-            [("iconv + sync", f"iconv -f GBK -t UTF-8 {dump} > iconv.sql && sync iconv.sql")], work, runs, clean,
-            os.path.getsize(os.path.join(work, dump)))
+    if only != "site":
+        compare("dump", f"'{cli}' site convert gbk2utf8 empty out --dump {dump}",
+                [("iconv + sync", f"iconv -f GBK -t UTF-8 {dump} > iconv.sql && sync iconv.sql", None)], work, runs,
+                clean, os.path.getsize(os.path.join(work, dump)))
+        if only == "dump":
+            return
+    blind = os.path.join(work, "blind_convert")
+    subprocess.run(["cc", "-O2", "-o", blind, os.path.join(HERE, "blind_convert.c")], check=True)
+    copies = os.path.join(work, "site-copies.lst")
+    with open(copies, "w") as f:
+        for path in open(texts).read().split():
+            f.write(os.path.join(work, "iconv.site", os.path.relpath(path, os.path.join(work, site))) + "\n")
     site_references = [("iconv one stream + sync",
-                        f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt")]
+                        f"xargs cat < {texts} | iconv -f GBK -t UTF-8 > iconv.txt && sync iconv.txt", None),
+                       ("blind per file + syncfs", f"'{blind}' GBK {copies} && sync -f iconv.site",
+                        f"cp -a {site} iconv.site && sync -f iconv.site")]
     if os.environ.get("PER_FILE", "1") != "0":
         site_references.append(("iconv per file + sync", "mkdir iconv.d && n=0 && while read -r f; do n=$((n+1)); "
-                                f"iconv -f GBK -t UTF-8 \"$f\" > iconv.d/$n || exit 1; done < {texts} && sync"))
+                                f"iconv -f GBK -t UTF-8 \"$f\" > iconv.d/$n || exit 1; done < {texts} && sync", None))
     compare("site", f"'{cli}' site convert gbk2utf8 {site} out", site_references, work, runs, clean, site_bytes)
 
 

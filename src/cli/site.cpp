@@ -55,7 +55,7 @@ int convert(const ParsedArgs& args, Command& command) {
     const site::SiteRunResult run = site::runSiteConversion(plan);
     if (!run.ok()) return command.fail(run.error + "\n已写入的部分已删除, 源文件夹未改动。");
     command.out() << "已完成。报告: " << plan.report.string() << "\n";
-    const site::VerifyResult verified = site::verifySite(plan.out);
+    const site::VerifyResult verified = site::verifyConversion(plan);
     if (!verified.ok()) {
         for (const std::string& p : verified.problems) command.tell(p);
         return command.fail(verified.error.empty()

@@ -1,5 +1,6 @@
 #include "site/site_convert.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "dedecms/template_reader.h"
 #include "site/php_serialized.h"
@@ -70,6 +72,36 @@ bool hasHighBytes(std::string_view bytes) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// The registered tags of a template, lengths aside, one line each.
+std::vector<std::string> tagSignature(std::string_view text) {
+    static const std::regex substr("(cn_substrr?\\s*\\(\\s*[^,()]*,\\s*)\\d+", std::regex::icase);
+    std::vector<std::string> out;
+    auto add = [&](const dedecms::Tag& t, const char* space) {
+        std::string line = std::string(space) + ":" + t.name;
+        for (const dedecms::Attribute& a : t.attrs) {
+            if (a.name == "titlelen" || a.name == "titlelength" || a.name == "infolen" ||
+                a.name == "infolength")
+                continue;
+            static const std::vector<std::string_view> kSubstr = {"cn_substr"};
+            line += " " + a.name + "=" +
+                    (findAnyCaseless(a.value, kSubstr) == std::string_view::npos
+                         ? a.value
+                         : std::regex_replace(a.value, substr, "$1#"));
+        }
+        out.push_back(std::move(line));
+    };
+    const dedecms::ReadResult top = dedecms::readTags(text);
+    for (const dedecms::Tag& t : top.tags) {
+        add(t, "dede");
+        if (t.endedBy == dedecms::TagEnd::CloseTag)
+            for (const dedecms::Tag& f :
+                 dedecms::readTags(dedecms::innerText(text, t), dedecms::kFieldSyntax).tags)
+                add(f, "field");
+    }
+    if (top.stop != dedecms::Stop::None) out.push_back("stop:" + top.stopName);
+    return out;
+}
+
 // Decides what a text file is and, for those that are converted, what it becomes.
 struct TextOutcome {
     FileKind kind = FileKind::Transcode;
@@ -77,9 +109,11 @@ struct TextOutcome {
     std::string bytes;  // the new content (for Transcode, Ascii, AlreadyUtf8)
     std::vector<TextChange> declarations, lengths;
     bool serializedFailed = false;
+    std::vector<std::string> sourceTags;  // a template's, when asked for
 };
 
-TextOutcome convertText(const fs::path& rel, std::string_view source, const SiteOptions& options) {
+TextOutcome convertText(const fs::path& rel, std::string_view source, const SiteOptions& options,
+                        bool withSourceTags = false) {
     TextOutcome o;
     std::string utf8;
     if (!hasHighBytes(source)) {
@@ -97,6 +131,7 @@ TextOutcome convertText(const fs::path& rel, std::string_view source, const Site
         }
         utf8 = std::move(r.text);
     }
+    if (withSourceTags && isTemplate(rel)) o.sourceTags = tagSignature(utf8);
     utf8 = rewriteDeclarations(utf8, o.declarations);
     if (options.scaleLengths && o.kind != FileKind::AlreadyUtf8 && isTemplate(rel))
         utf8 = scaleTemplateLengths(utf8, o.lengths);
@@ -142,32 +177,72 @@ SourceStamp stampOf(const struct stat& st) {
             static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
-// Reads a whole source file, saying what it was when read.
-std::string readSource(const fs::path& path, std::string& bytes, SourceStamp& stamp) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errnoText("无法打开", path);
-    struct stat st {};
-    std::string failure;
-    if (::fstat(fd, &st) != 0) {
-        failure = errnoText("无法读取", path);
-    } else {
-        stamp = stampOf(st);
-        // The size is a hint: a file that grows or shrinks meanwhile is still read to its end.
-        bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
-            const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                failure = errnoText("无法读取", path);
-                break;
-            }
-            if (got == 0) break;
-            used += static_cast<std::size_t>(got);
-        }
-        bytes.resize(used);
+// An open folder, closed with it.
+class FolderFd {
+public:
+    FolderFd() = default;
+    explicit FolderFd(int fd) : m_fd(fd) {}
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    ~FolderFd() { reset(); }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
     }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// The folder of the last file asked for, kept open: files are opened and made by name relative to it, so
+// each one looks up one name instead of its whole path. Files come in the plan's order, where a folder's
+// files are together but for its subfolders' in between, so a folder is opened once and once more after
+// each of its subfolders.
+class Folders {
+public:
+    explicit Folders(fs::path root) : m_root(std::move(root)) {}
+    // The open folder that holds `relative`, or -1 with errno set.
+    int holding(const fs::path& relative) {
+        fs::path parent = relative.parent_path();
+        if (m_fd.get() < 0 || parent != m_parent) {
+            m_fd.reset();
+            m_fd.reset(::open((m_root / parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            m_parent = std::move(parent);
+        }
+        return m_fd.get();
+    }
+
+private:
+    fs::path m_root, m_parent;
+    FolderFd m_fd;
+};
+
+// Reads the rest of an open regular file into `bytes`. `sizeHint` (its size when last seen) is a hint: one
+// byte more is asked for, so a file read whole ends in one short read, and one that grew meanwhile is read
+// on to its end (a regular file reads short only at its end).
+bool readOpenFile(int fd, std::uint64_t sizeHint, std::string& bytes) {
+    bytes.resize(static_cast<std::size_t>(sizeHint) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        used += static_cast<std::size_t>(got);
+        if (got == 0 || used < bytes.size()) break;
+    }
+    bytes.resize(used);
+    return true;
+}
+
+// Reads the whole file `name` of an open folder (`shown` names it in messages).
+std::string readSource(int folder, const fs::path& name, const fs::path& shown, std::uint64_t sizeHint,
+                       std::string& bytes) {
+    const int fd = folder < 0 ? -1 : ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoText("无法打开", shown);
+    std::string failure;
+    if (!readOpenFile(fd, sizeHint, bytes)) failure = errnoText("无法读取", shown);
     ::close(fd);
     return failure;
 }
@@ -185,10 +260,12 @@ void keepModeAndTimes(const fs::path& path, const struct stat& st, bool link) {
     ::utimensat(AT_FDCWD, path.c_str(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
 }
 
-// Writes `bytes` as a new file with the mode and times of `st`; the staging folder is synced as a whole
-// before it is put in place.
-std::string writeNewFile(const fs::path& path, std::string_view bytes, const struct stat& st) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// Writes `bytes` as the new file `name` of an open folder (`path` names it in messages), with the mode and
+// times of `st`; the staging folder is synced as a whole before it is put in place.
+std::string writeNewFile(int folder, const fs::path& name, const fs::path& path, std::string_view bytes,
+                         const struct stat& st) {
+    const int fd =
+        folder < 0 ? -1 : ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errnoText("无法创建", path);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -206,19 +283,23 @@ std::string writeNewFile(const fs::path& path, std::string_view bytes, const str
     return {};
 }
 
-// A file copied byte for byte, in pieces of `buffer`, with the mode and times of `st`.
-std::string copyBytes(const fs::path& from, const fs::path& to, const struct stat& st,
-                      std::vector<char>& buffer) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// The file `name` copied byte for byte from one open folder to another (`from` and `to` name it in
+// messages), in pieces of `buffer`, with the mode and times of `st`, its stat.
+std::string copyBytes(int fromFolder, int toFolder, const fs::path& name, const fs::path& from,
+                      const fs::path& to, const struct stat& st, std::vector<char>& buffer) {
+    const int in = fromFolder < 0 ? -1 : ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return errnoText("无法读取", from);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out =
+        toFolder < 0 ? -1 : ::openat(toFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const std::string e = errnoText("无法创建", to);
         ::close(in);
         return e;
     }
     std::string error;
-    buffer.resize(1 << 20);
+    // One byte more than the size, so a file read whole ends in one short read.
+    buffer.resize(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1, 1 << 20));
     for (;;) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
@@ -236,7 +317,7 @@ std::string copyBytes(const fs::path& from, const fs::path& to, const struct sta
             }
             done += n;
         }
-        if (!error.empty()) break;
+        if (!error.empty() || static_cast<std::size_t>(got) < buffer.size()) break;  // short: the end
     }
     ::close(in);
     if (error.empty()) keepModeAndTimes(out, st);
@@ -264,6 +345,80 @@ const char* kindName(FileKind kind) {
             return "符号链接";
     }
     return "";
+}
+
+// Adds what the open folder `fd` (`relative` in the site, closed here) holds to the plan, its subfolders'
+// too, without following links. One stat for each file (its size and what it was when listed), none for a
+// folder or a link, whose kind the listing gives.
+std::string listFolder(int fd, const fs::path& site, const fs::path& relative, SitePlan& plan) {
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const std::string e = errnoText("无法读取", site / relative);
+        ::close(fd);
+        return e;
+    }
+    std::string error;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0) error = errnoText("无法读取", site / relative);
+            break;
+        }
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        const fs::path rel = relative / name;
+        unsigned char type = d->d_type;
+        struct stat st {};
+        if (type == DT_REG || type == DT_UNKNOWN) {
+            if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // gone since the listing
+                error = errnoText("无法读取", site / rel);
+                break;
+            }
+            type = S_ISREG(st.st_mode)   ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            if (isCache(rel)) {
+                FileEntry e;
+                e.relative = rel;
+                e.kind = FileKind::Cache;
+                plan.files.push_back(std::move(e));
+                continue;
+            }
+            plan.folders.push_back(rel);
+            const int sub =
+                ::openat(::dirfd(dir), d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            error = sub < 0 ? errnoText("无法读取", site / rel) : listFolder(sub, site, rel, plan);
+            if (!error.empty()) break;
+            continue;
+        }
+        FileEntry e;
+        e.relative = rel;
+        if (type == DT_LNK) {
+            e.kind = FileKind::Link;
+        } else if (type != DT_REG) {
+            continue;  // devices, pipes and sockets are no part of a site
+        } else if (isBackupFile(rel)) {
+            e.kind = FileKind::Backup;
+            DumpEntry dump;
+            dump.in = site / rel;
+            dump.out = plan.out.parent_path() / dumpOutputName(rel);
+            dump.dedeBackup = true;
+            plan.dumps.push_back(std::move(dump));
+        } else {
+            e.size = static_cast<std::uint64_t>(st.st_size);
+            e.stamp = stampOf(st);
+            plan.bytes += e.size;
+            e.kind = isTextFile(rel) ? FileKind::Transcode : FileKind::Binary;
+        }
+        plan.files.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    return error;
 }
 
 }  // namespace
@@ -309,50 +464,14 @@ SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& prog
     }
 
     // The site's files.
-    std::vector<std::pair<fs::path, std::uint64_t>> textFiles;
-    fs::recursive_directory_iterator it(site, fs::directory_options::none, ec), end;
-    if (ec) {
-        plan.error = "无法读取网站文件夹 " + site.string() + ": " + ec.message();
+    const int siteFd = ::open(site.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (siteFd < 0) {
+        plan.error = "无法读取网站文件夹 " + site.string() + ": " + text::systemErrorText(errno);
         return plan;
     }
-    for (; it != end; it.increment(ec)) {
-        if (ec) {
-            plan.error = "无法读取 " + it->path().string() + ": " + ec.message();
-            return plan;
-        }
-        const fs::path rel = it->path().lexically_relative(site);
-        const fs::file_status st = it->symlink_status(ec);
-        if (fs::is_directory(st)) {
-            if (isCache(rel)) {
-                FileEntry e;
-                e.relative = rel;
-                e.kind = FileKind::Cache;
-                plan.files.push_back(std::move(e));
-                it.disable_recursion_pending();
-                continue;
-            }
-            plan.folders.push_back(rel);
-            continue;
-        }
-        FileEntry e;
-        e.relative = rel;
-        if (fs::is_symlink(st)) {
-            e.kind = FileKind::Link;
-        } else if (!fs::is_regular_file(st)) {
-            continue;  // devices, pipes and sockets are no part of a site
-        } else if (isBackupFile(rel)) {
-            e.kind = FileKind::Backup;
-            DumpEntry d;
-            d.in = it->path();
-            d.out = plan.out.parent_path() / dumpOutputName(rel);
-            d.dedeBackup = true;
-            plan.dumps.push_back(std::move(d));
-        } else {
-            e.size = it->file_size(ec);
-            plan.bytes += e.size;
-            e.kind = isTextFile(rel) ? FileKind::Transcode : FileKind::Binary;
-        }
-        plan.files.push_back(std::move(e));
+    if (std::string err = listFolder(siteFd, site, {}, plan); !err.empty()) {
+        plan.error = err;
+        return plan;
     }
     std::sort(plan.files.begin(), plan.files.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.relative < b.relative; });
@@ -391,16 +510,21 @@ SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& prog
     // the run up to a budget.
     std::uint64_t done = 0, kept = 0;
     std::string bytes;
+    Folders folders(site);
     for (FileEntry& e : plan.files) {
         if (e.kind != FileKind::Transcode) {
             if (e.kind == FileKind::Binary) done += e.size;
             continue;
         }
-        if (std::string err = readSource(site / e.relative, bytes, e.stamp); !err.empty()) {
+        // The stamp is the listing's, taken before the read: a file changed in between differs from it
+        // when the run looks again, and is read again then.
+        if (std::string err = readSource(folders.holding(e.relative), e.relative.filename(),
+                                         site / e.relative, e.size, bytes);
+            !err.empty()) {
             plan.error = err;
             return plan;
         }
-        TextOutcome o = convertText(e.relative, bytes, options);
+        TextOutcome o = convertText(e.relative, bytes, options, true);
         e.kind = o.kind;
         e.badOffset = o.badOffset;
         e.declarations = std::move(o.declarations);
@@ -409,6 +533,7 @@ SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& prog
         if (e.kind != FileKind::Invalid && kept + o.bytes.size() <= kPlanKeepBudget) {
             kept += o.bytes.size();
             e.converted = std::move(o.bytes);
+            e.sourceTags = std::move(o.sourceTags);
         }
         done += e.size;
         if (progress) progress("读取 " + e.relative.generic_string(), done, plan.bytes);
@@ -554,11 +679,13 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
 
     std::uint64_t done = 0;
     std::vector<char> buffer;
+    Folders sources(site), targets(root);
     for (FileEntry& e : plan.files) {
-        const fs::path from = site / e.relative, to = root / e.relative;
-        struct stat st {};
         if (e.kind == FileKind::Cache || e.kind == FileKind::Backup) continue;
-        if (::lstat(from.c_str(), &st) != 0) {
+        const fs::path from = site / e.relative, to = root / e.relative, name = e.relative.filename();
+        const int fromFolder = sources.holding(e.relative);
+        struct stat st {};
+        if (fromFolder < 0 || ::fstatat(fromFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             result.error = errnoText("无法读取", from);
             return result;
         }
@@ -571,22 +698,27 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
             keepModeAndTimes(to, st, true);
             continue;
         }
+        const int toFolder = targets.holding(e.relative);
         if (e.kind == FileKind::Binary || e.kind == FileKind::Invalid) {
-            if (std::string err = copyBytes(from, to, st, buffer); !err.empty()) {
+            if (std::string err = copyBytes(fromFolder, toFolder, name, from, to, st, buffer); !err.empty()) {
                 result.error = err;
                 return result;
             }
         } else if (e.converted && stampOf(st) == e.stamp) {
-            // Unchanged since the plan read it: what the plan made of it.
-            if (std::string err = writeNewFile(to, *e.converted, st); !err.empty()) {
+            // Unchanged since the plan read it: what the plan made of it. It is kept for the check after
+            // the run.
+            if (std::string err = writeNewFile(toFolder, name, to, *e.converted, st); !err.empty()) {
                 result.error = err;
                 return result;
             }
-            e.converted.reset();
         } else {
+            // Changed since the plan, or not kept: read again, and checked from the disk after the run.
+            e.converted.reset();
+            e.sourceTags.clear();
             std::string bytes;
-            SourceStamp stamp;
-            if (std::string err = readSource(from, bytes, stamp); !err.empty()) {
+            if (std::string err =
+                    readSource(fromFolder, name, from, static_cast<std::uint64_t>(st.st_size), bytes);
+                !err.empty()) {
                 result.error = err;
                 return result;
             }
@@ -595,7 +727,7 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
                 result.error = "文件在计划之后变了: " + from.string();
                 return result;
             }
-            if (std::string err = writeNewFile(to, o.bytes, st); !err.empty()) {
+            if (std::string err = writeNewFile(toFolder, name, to, o.bytes, st); !err.empty()) {
                 result.error = err;
                 return result;
             }
@@ -735,34 +867,83 @@ std::optional<ReportInfo> readReport(const fs::path& report, std::string& error)
     return info;
 }
 
-// The registered tags of a template, lengths aside, one line each.
-std::vector<std::string> tagSignature(std::string_view text) {
-    static const std::regex substr("(cn_substrr?\\s*\\(\\s*[^,()]*,\\s*)\\d+", std::regex::icase);
-    std::vector<std::string> out;
-    auto add = [&](const dedecms::Tag& t, const char* space) {
-        std::string line = std::string(space) + ":" + t.name;
-        for (const dedecms::Attribute& a : t.attrs) {
-            if (a.name == "titlelen" || a.name == "titlelength" || a.name == "infolen" ||
-                a.name == "infolength")
-                continue;
-            static const std::vector<std::string_view> kSubstr = {"cn_substr"};
-            line += " " + a.name + "=" +
-                    (findAnyCaseless(a.value, kSubstr) == std::string_view::npos
-                         ? a.value
-                         : std::regex_replace(a.value, substr, "$1#"));
-        }
-        out.push_back(std::move(line));
-    };
-    const dedecms::ReadResult top = dedecms::readTags(text);
-    for (const dedecms::Tag& t : top.tags) {
-        add(t, "dede");
-        if (t.endedBy == dedecms::TagEnd::CloseTag)
-            for (const dedecms::Tag& f :
-                 dedecms::readTags(dedecms::innerText(text, t), dedecms::kFieldSyntax).tags)
-                add(f, "field");
+// The tags a template's source registers, read from the disk; nothing when the source is not there (a
+// problem) or not in the site's encoding (copied unchanged, reported).
+std::optional<std::vector<std::string>> sourceTagsOnDisk(const fs::path& source, SiteEncoding encoding,
+                                                         const std::string& rel, VerifyResult& result) {
+    std::string bytes;
+    if (!texttools::readWholeFile(source, bytes).empty()) {
+        result.problems.push_back(rel + ": 找不到源文件 " + source.string());
+        return std::nullopt;
     }
-    if (top.stop != dedecms::Stop::None) out.push_back("stop:" + top.stopName);
-    return out;
+    if (hasHighBytes(bytes) && !text::isValidUtf8(bytes)) {
+        const text::ConvertResult r = decodeSite(encoding, bytes);
+        if (!r.ok()) return std::nullopt;
+        return tagSignature(r.text);
+    }
+    return tagSignature(bytes);
+}
+
+using SourceTags = std::function<std::optional<std::vector<std::string>>()>;
+
+// The checks of one converted text file, `bytes` its content; `sourceTags` is asked for templates only.
+void checkText(const std::string& rel, std::string_view bytes, const SourceTags& sourceTags,
+               VerifyResult& result) {
+    if (!text::isValidUtf8(bytes)) {
+        std::size_t bad = 0;
+        for (std::size_t len = 1; bad < bytes.size(); bad += len)
+            if (utf8CharAt(bytes, bad, len) == 0xFFFD && len == 1) break;
+        result.problems.push_back(rel + ": 不是有效的 UTF-8 (约第 " + std::to_string(bad) + " 字节)");
+        return;
+    }
+    if (const auto line = findLegacyDeclaration(bytes))
+        result.problems.push_back(rel + ":" + std::to_string(*line) + ": 仍声明旧编码");
+    if (rel == kSafeConfig) {
+        bool ok = true;
+        recountSafeFaqs(bytes, std::nullopt, ok);
+        ++result.serialized;
+        if (!ok) result.problems.push_back(rel + ": $safe_faqs 的序列化值无法读取");
+    }
+    if (!isTemplate(rel)) return;
+    ++result.templates;
+    const auto before = sourceTags();
+    if (!before) return;
+    const auto after = tagSignature(bytes);
+    if (*before != after) {
+        std::size_t k = 0;
+        while (k < before->size() && k < after.size() && (*before)[k] == after[k]) ++k;
+        result.problems.push_back(rel + ": 登记的标签与源文件不同 (第 " + std::to_string(k + 1) +
+                                  " 个标签: 源 “" + (k < before->size() ? (*before)[k] : "无") +
+                                  "”, 转换后 “" + (k < after.size() ? after[k] : "无") + "”)");
+    }
+}
+
+// A text file of the output read back and checked.
+void checkTextOnDisk(const fs::path& path, const std::string& rel, const fs::path& source,
+                     SiteEncoding encoding, VerifyResult& result) {
+    std::string bytes;
+    if (std::string err = texttools::readWholeFile(path, bytes); !err.empty()) {
+        result.problems.push_back(err);
+        return;
+    }
+    checkText(
+        rel, bytes, [&] { return sourceTagsOnDisk(source, encoding, rel, result); }, result);
+}
+
+// The converted dumps read back: every statement reads and every serialized value parses.
+void checkDumps(const std::vector<DumpEntry>& dumps, const SiteProgress& progress, VerifyResult& result) {
+    TableMap tables;
+    for (const DumpEntry& d : dumps) {
+        ++result.dumps;
+        if (progress) progress("检查 " + d.out.filename().string(), result.files, 0);
+        DumpOptions o;
+        o.verify = true;
+        o.dedeBackup = d.dedeBackup;
+        const DumpResult r = convertDump(d.out, nullptr, o, tables);
+        result.serialized += r.serializedRecounted;
+        if (!r.ok()) result.problems.push_back(d.out.string() + ": " + r.error);
+        for (const std::string& n : r.notes) result.problems.push_back(d.out.filename().string() + ": " + n);
+    }
 }
 
 }  // namespace
@@ -788,64 +969,28 @@ VerifyResult verifySite(const fs::path& out, const SiteProgress& progress) {
             continue;  // copied unchanged, reported
         ++result.files;
         if (progress) progress("检查 " + rel.generic_string(), result.files, 0);
-        std::string bytes;
-        if (std::string err = texttools::readWholeFile(it->path(), bytes); !err.empty()) {
-            result.problems.push_back(err);
-            continue;
-        }
-        if (!text::isValidUtf8(bytes)) {
-            std::size_t bad = 0;
-            for (std::size_t len = 1; bad < bytes.size(); bad += len)
-                if (utf8CharAt(bytes, bad, len) == 0xFFFD && len == 1) break;
-            result.problems.push_back(rel.generic_string() + ": 不是有效的 UTF-8 (约第 " +
-                                      std::to_string(bad) + " 字节)");
-            continue;
-        }
-        if (const auto line = findLegacyDeclaration(bytes))
-            result.problems.push_back(rel.generic_string() + ":" + std::to_string(*line) + ": 仍声明旧编码");
-        if (rel.generic_string() == kSafeConfig) {
-            bool ok = true;
-            recountSafeFaqs(bytes, std::nullopt, ok);
-            ++result.serialized;
-            if (!ok) result.problems.push_back(rel.generic_string() + ": $safe_faqs 的序列化值无法读取");
-        }
-        if (isTemplate(rel)) {
-            ++result.templates;
-            std::string source;
-            if (!texttools::readWholeFile(info->site / rel, source).empty()) {
-                result.problems.push_back(rel.generic_string() + ": 找不到源文件 " +
-                                          (info->site / rel).string());
-                continue;
-            }
-            std::string sourceText = source;
-            if (hasHighBytes(source) && !text::isValidUtf8(source)) {
-                text::ConvertResult r = decodeSite(info->encoding, source);
-                if (!r.ok()) continue;
-                sourceText = std::move(r.text);
-            }
-            const auto before = tagSignature(sourceText), after = tagSignature(bytes);
-            if (before != after) {
-                std::size_t k = 0;
-                while (k < before.size() && k < after.size() && before[k] == after[k]) ++k;
-                result.problems.push_back(rel.generic_string() + ": 登记的标签与源文件不同 (第 " +
-                                          std::to_string(k + 1) + " 个标签: 源 “" +
-                                          (k < before.size() ? before[k] : "无") + "”, 转换后 “" +
-                                          (k < after.size() ? after[k] : "无") + "”)");
-            }
-        }
+        checkTextOnDisk(it->path(), rel.generic_string(), info->site / rel, info->encoding, result);
     }
-    TableMap tables;
-    for (const DumpEntry& d : info->dumps) {
-        ++result.dumps;
-        if (progress) progress("检查 " + d.out.filename().string(), result.files, 0);
-        DumpOptions o;
-        o.verify = true;
-        o.dedeBackup = d.dedeBackup;
-        const DumpResult r = convertDump(d.out, nullptr, o, tables);
-        result.serialized += r.serializedRecounted;
-        if (!r.ok()) result.problems.push_back(d.out.string() + ": " + r.error);
-        for (const std::string& n : r.notes) result.problems.push_back(d.out.filename().string() + ": " + n);
+    checkDumps(info->dumps, progress, result);
+    return result;
+}
+
+VerifyResult verifyConversion(const SitePlan& plan, const SiteProgress& progress) {
+    VerifyResult result;
+    for (const FileEntry& e : plan.files) {
+        if (e.kind != FileKind::Transcode && e.kind != FileKind::Ascii && e.kind != FileKind::AlreadyUtf8)
+            continue;
+        ++result.files;
+        const std::string rel = e.relative.generic_string();
+        if (progress) progress("检查 " + rel, result.files, 0);
+        if (e.converted)
+            checkText(
+                rel, *e.converted, [&] { return std::optional(e.sourceTags); }, result);
+        else
+            checkTextOnDisk(plan.out / e.relative, rel, plan.options.site / e.relative, plan.options.encoding,
+                            result);
     }
+    checkDumps(plan.dumps, progress, result);
     return result;
 }
 

@@ -50,9 +50,12 @@ struct FileEntry {
     bool serializedFailed = false;  // a serialized setting that did not read (converted as text)
     std::uint64_t size = 0;
     // The plan's result for a text file, kept for the run while the plan's memory allows (so each file is
-    // read and converted once), and the source as it was then.
+    // read and converted once), and the source as it was then. After a run, a file that still holds it
+    // was written from it, so the check after the run reads it here instead of from the disk.
     std::optional<std::string> converted;
     SourceStamp stamp;
+    // A template whose result is kept: the tags its source registers, for that check.
+    std::vector<std::string> sourceTags;
 };
 
 struct DumpEntry {
@@ -105,5 +108,10 @@ struct VerifyResult {
 // Checks a converted site through its report: every text file valid UTF-8 without a legacy declaration,
 // every serialized value readable, every template's tags registered as in the source, lengths aside.
 VerifyResult verifySite(const std::filesystem::path& out, const SiteProgress& progress = {});
+
+// The same checks right after a successful run of `plan`: a text file the run wrote from what the plan
+// kept is checked in those bytes (the very bytes written, from a source that had not changed since it
+// was read); the other text files and every converted dump are read back from the output.
+VerifyResult verifyConversion(const SitePlan& plan, const SiteProgress& progress = {});
 
 }  // namespace tavrin::site

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
+
 #include "site/dump_convert.h"
 #include "site/php_serialized.h"
 #include "site/site_convert.h"
@@ -342,6 +345,13 @@ TEST(SiteDump, KeysThatWillNotFitInUtf8AreFound) {
     EXPECT_NE(r.problems[0].find("1050"), std::string::npos) << r.problems[0];
 }
 
+SitePlan planFor(const std::filesystem::path& site, const std::filesystem::path& out) {
+    SiteOptions options;
+    options.site = site;
+    options.out = out;
+    return planSiteConversion(options);
+}
+
 // The run writes what the plan made of each text file, unless the file changed since: then it is read again,
 // and a file that is no longer what the plan said stops the run.
 TEST(SiteRun, FilesChangedAfterThePlanAreReadAgain) {
@@ -350,10 +360,7 @@ TEST(SiteRun, FilesChangedAfterThePlanAreReadAgain) {
     writeFile(site / "a.htm", gbk("<meta charset=gbk>中文"));
     writeFile(site / "b.htm", gbk("<p>中</p>"));
     writeFile(site / "c.js", gbk("var s = '文';"));
-    SiteOptions options;
-    options.site = site;
-    options.out = tmp.path / "out";
-    SitePlan plan = planSiteConversion(options);
+    SitePlan plan = planFor(site, tmp.path / "out");
     ASSERT_TRUE(plan.ok()) << plan.error;
     writeFile(site / "b.htm", gbk("<p>中文字</p>"));
     const SiteRunResult run = runSiteConversion(plan);
@@ -362,13 +369,80 @@ TEST(SiteRun, FilesChangedAfterThePlanAreReadAgain) {
     EXPECT_EQ(readFile(tmp.path / "out" / "b.htm"), "<p>中文字</p>");
     EXPECT_EQ(readFile(tmp.path / "out" / "c.js"), "var s = '文';");
 
-    options.out = tmp.path / "out2";
-    plan = planSiteConversion(options);
+    plan = planFor(site, tmp.path / "out2");
     ASSERT_TRUE(plan.ok()) << plan.error;
     writeFile(site / "c.js", "var s = '\x80\xFF';");  // no longer GBK
     const SiteRunResult changed = runSiteConversion(plan);
     EXPECT_NE(changed.error.find("c.js"), std::string::npos) << changed.error;
     EXPECT_FALSE(std::filesystem::exists(tmp.path / "out2"));
+}
+
+// Files are opened relative to their folder, which the run keeps open from one file to the next: a folder
+// left for a subfolder and come back to, links, caches and files at every depth all land where they were.
+TEST(SiteRun, EveryFileLandsInItsOwnFolder) {
+    TempFolder tmp;
+    const auto site = tmp.path / "site";
+    const std::vector<std::string> texts = {"a.htm",     "m/a.htm",     "m/b/a.htm", "m/b/c/a.js",
+                                            "m/b/z.css", "m/c.htm",     "m/d/a.htm", "m/z.php",
+                                            "z.htm",     "n/x/y/z.txt", "data/a.htm"};
+    for (const std::string& t : texts) writeFile(site / t, gbk("<p>中" + t + "</p>"));
+    writeFile(site / "m/b/pic.gif", std::string("GIF89a\0\xff", 8));
+    writeFile(site / "data/tplcache/x.htm", gbk("缓存"));
+    std::filesystem::create_symlink("a.htm", site / "m/b/link.htm");
+    SitePlan plan = planFor(site, tmp.path / "out");
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    ASSERT_TRUE(runSiteConversion(plan).ok());
+    for (const std::string& t : texts) EXPECT_EQ(readFile(tmp.path / "out" / t), "<p>中" + t + "</p>") << t;
+    EXPECT_EQ(readFile(tmp.path / "out/m/b/pic.gif"), std::string("GIF89a\0\xff", 8));
+    EXPECT_EQ(std::filesystem::read_symlink(tmp.path / "out/m/b/link.htm"), "a.htm");
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "out/data/tplcache"));
+    EXPECT_EQ(plan.count(FileKind::Transcode), texts.size());
+}
+
+// The check after a run looks at the bytes the run wrote from the plan, and reads back from the disk the
+// files the run read again; both find what the check of the disk finds.
+TEST(SiteVerify, TheCheckAfterTheRunLooksAtWhatWasWritten) {
+    TempFolder tmp;
+    const auto site = tmp.path / "site";
+    writeFile(site / "a.htm",
+              gbk("<meta charset=gb2312>{dede:arclist titlelen='30'}[field:title/]{/dede:arclist}"));
+    writeFile(site / "b.htm", gbk("<p>中</p>"));
+    writeFile(site / "c.js", gbk("var s = '文';"));
+    SitePlan plan = planFor(site, tmp.path / "out");
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    writeFile(site / "b.htm", gbk("<p>中文</p>"));  // read again by the run
+    ASSERT_TRUE(runSiteConversion(plan).ok());
+    const VerifyResult fresh = verifyConversion(plan), disk = verifySite(tmp.path / "out");
+    EXPECT_TRUE(fresh.ok() && disk.ok());
+    EXPECT_EQ(fresh.files, 3u);
+    EXPECT_EQ(fresh.templates, 2u);
+    EXPECT_EQ(disk.files, fresh.files);
+    EXPECT_EQ(disk.templates, fresh.templates);
+
+    auto entry = [&](const char* name) -> FileEntry& {
+        for (FileEntry& e : plan.files)
+            if (e.relative == name) return e;
+        throw std::runtime_error(name);
+    };
+    EXPECT_FALSE(entry("b.htm").converted);  // the changed file is read back: a fault on the disk is seen
+    writeFile(tmp.path / "out/b.htm", "<meta charset=gbk>");
+    ASSERT_TRUE(entry("a.htm").converted);
+    *entry("a.htm").converted = "<p>\xff</p>";                       // a fault in what was written
+    entry("c.js").converted->append("\nthis.sendlang = 'gb2312';");  // not only templates are checked
+    const VerifyResult faults = verifyConversion(plan);
+    ASSERT_EQ(faults.problems.size(), 3u);
+    EXPECT_NE(faults.problems[0].find("a.htm: 不是有效的 UTF-8"), std::string::npos) << faults.problems[0];
+    EXPECT_NE(faults.problems[1].find("b.htm:1: 仍声明旧编码"), std::string::npos) << faults.problems[1];
+    EXPECT_NE(faults.problems[2].find("c.js:2: 仍声明旧编码"), std::string::npos) << faults.problems[2];
+
+    // The source's tags as the plan read them are what the written template is compared with.
+    *entry("a.htm").converted =
+        "<meta charset=utf-8>{dede:arclist titlelen='42'}[field:title/]{/dede:arclist}";
+    EXPECT_EQ(verifyConversion(plan).problems.size(), 2u);
+    entry("a.htm").sourceTags.push_back("dede:extra");
+    const VerifyResult tags = verifyConversion(plan);
+    ASSERT_EQ(tags.problems.size(), 3u);
+    EXPECT_NE(tags.problems[0].find("a.htm: 登记的标签与源文件不同"), std::string::npos) << tags.problems[0];
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ void SiteConvertWindow::start() {
     m_worker = std::thread([self, plan, progress] {
         const SiteRunResult run = runSiteConversion(*plan, progress);
         VerifyResult verified;
-        if (run.ok()) verified = verifySite(plan->out);
+        if (run.ok()) verified = verifyConversion(*plan);
         QMetaObject::invokeMethod(
             self.data(),
             [self, run, verified] {

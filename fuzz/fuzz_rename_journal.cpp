@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode == 0 || mode == 1) {
         std::ofstream(folder / (mode == 0 ? "rename-journal.txt" : "rename-undo.txt"), std::ios::binary)
             << in.rest();
-        std::string error;
-        const auto left = findInterruptedBatch(folder, &error);
-        if (left) FUZZ_CHECK(left->done + left->failed + left->pending == left->total);
+        const auto found = findInterruptedBatch(folder);
+        if (found && *found) {
+            const InterruptedBatch& left = **found;
+            FUZZ_CHECK(left.done + left.failed + left.pending == left.total);
+        }
         (void)lastBatch(folder);
         return 0;
     }
@@ -56,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plan.push_back(std::move(s));
     }
     if (plan.empty()) return 0;
-    std::string error;
-    auto journal = RenameJournal::begin(folder, BatchKind::Rename, plan, error);
-    FUZZ_CHECK(journal != nullptr);
-    journal->record(0, StepState::Failed);
-    journal.reset();
-    auto again = RenameJournal::resume(folder, error);
-    FUZZ_CHECK(again != nullptr);
+    {
+        auto journal = RenameJournal::begin(folder, BatchKind::Rename, plan);
+        FUZZ_CHECK(journal && *journal != nullptr);
+        static_cast<void>((*journal)->record(0, StepState::Failed));
+    }
+    auto resumed = RenameJournal::resume(folder);
+    FUZZ_CHECK(resumed && *resumed != nullptr);
+    const std::unique_ptr<RenameJournal>& again = *resumed;
     FUZZ_CHECK(again->steps().size() == plan.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
         FUZZ_CHECK(again->steps()[i].folder == plan[i].folder);

@@ -61,10 +61,10 @@ fs::path folderWithTags(int onServer) {
         s.socket = server()->socketPath().string();
         s.database = "bench";
         s.user = testsupport::MariaDbServer::user();
-        saveTagLibrarySettings(f, s);
+        static_cast<void>(saveTagLibrarySettings(f, s));  // a failure shows when the library is opened
     }
     DbConnection db;
-    openTagLibrary(db, f, emptyTagDatabaseBytes);
+    static_cast<void>(openTagLibrary(db, f, emptyTagDatabaseBytes));  // and here when the tags are not there
     fill(db);
     db.close();
     return folders[onServer] = f;
@@ -90,14 +90,20 @@ BENCHMARK(refreshTagLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void readTagListOnly(benchmark::State& state) {
     DbConnection db;
-    openTagLibrary(db, folderWithTags(static_cast<int>(state.range(0))), emptyTagDatabaseBytes);
+    if (const text::Status opened =
+            openTagLibrary(db, folderWithTags(static_cast<int>(state.range(0))), emptyTagDatabaseBytes);
+        !opened)
+        state.SkipWithError(opened.message().c_str());
     for (auto _ : state) benchmark::DoNotOptimize(readTagList(db));
 }
 BENCHMARK(readTagListOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void addOneTag(benchmark::State& state) {
     DbConnection db;
-    openTagLibrary(db, folderWithTags(static_cast<int>(state.range(0))), emptyTagDatabaseBytes);
+    if (const text::Status opened =
+            openTagLibrary(db, folderWithTags(static_cast<int>(state.range(0))), emptyTagDatabaseBytes);
+        !opened)
+        state.SkipWithError(opened.message().c_str());
     int n = 0;
     for (auto _ : state) {
         const TagOutcome r = addTag(db, "新标签" + std::to_string(n++), "{dede:field.title/}");

@@ -102,13 +102,12 @@ int runLintVerb(const CliArgs& args, CliContext& ctx) {
         if (const fs::path found = findSettingsFile(file); !found.empty()) {
             auto it = settingsFiles.find(found);
             if (it == settingsFiles.end()) {
-                fs::path again;
-                std::string error;
-                if (!loadSettingsFor(file, fromFile, again, error)) {
-                    command.tell("设置文件有误: " + error);
+                auto loaded = loadSettingsFor(file);
+                if (!loaded) {
+                    command.tell("设置文件有误: " + loaded.message());
                     return kUsage;
                 }
-                it = settingsFiles.emplace(found, fromFile).first;
+                it = settingsFiles.emplace(found, std::move(*loaded)).first;
             }
             fromFile = it->second;
         }

@@ -50,12 +50,10 @@ int runLspVerb(const CliArgs& args, CliContext& ctx) {
     lsp::ServerOptions options;
     for (const auto& [option, v] : parsed.options) {
         if (option == "--stdio") continue;
-        dedecms::CheckSettings s;
-        std::string error;
         const std::string key = option.substr(2);
-        if (!dedecms::parseCheckSettings(nlohmann::json{{key, v}}.dump(), {}, s, error))
-            return command.usage(error, false);
-        options.commandLine = dedecms::overlay(s, options.commandLine);
+        const auto s = dedecms::parseCheckSettings(nlohmann::json{{key, v}}.dump(), {});
+        if (!s) return command.usage(s.message(), false);
+        options.commandLine = dedecms::overlay(*s, options.commandLine);
     }
     // The DedeCMS version chosen on the window's template check page, where nothing closer names one. Read
     // when the first document is checked, not before the answer to `initialize`.

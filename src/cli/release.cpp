@@ -184,7 +184,7 @@ int runReleaseVerb(const CliArgs& args, CliContext& ctx) {
     for (const auto& [name, run] : subCommands) {
         if (parsed.arguments[0] != name) continue;
         // Each of them signs, hashes or envelopes.
-        if (std::string why; !cryptoCalls(&why)) return command.fail(why);
+        if (const auto crypto = cryptoCalls(); !crypto) return command.fail(crypto.message());
         return run(parsed, command);
     }
     return command.usage("没有这个子命令 \"" + parsed.arguments[0] + "\"");

@@ -202,16 +202,21 @@ std::string withLineFeeds(std::string s) {
 
 constexpr const char* kRecoverHint = "(tavrin-cli rename --recover finish 完成, 或 --recover rollback 改回)";
 
+// A batch cut short waits for --recover.
+bool batchWaits(const std::filesystem::path& programFolder) {
+    const auto left = findInterruptedBatch(programFolder);
+    return left && *left;
+}
+
 int recover(const Parsed& p, CliContext& ctx) {
     Command command(ctx, kRenameVerb);
-    std::string error;
-    const auto left = findInterruptedBatch(ctx.programFolder(), &error);
-    if (!left) {
-        if (!error.empty()) return command.fail(error);
+    const auto left = findInterruptedBatch(ctx.programFolder());
+    if (!left) return command.fail(left.message());
+    if (!*left) {
         ctx.err << "没有中断的批量更名\n";
         return 0;
     }
-    ctx.err << left->describe() << "\n";
+    ctx.err << (*left)->describe() << "\n";
     const RecoveryResult r =
         recoverBatch(ctx.programFolder(), p.recover == "finish" ? Recovery::Finish : Recovery::RollBack);
     if (!r.error.empty()) command.tell(r.error);
@@ -294,7 +299,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
         ctx.out.flush();
         if (!result.error.empty()) {
             command.tell(result.error);
-            if (findInterruptedBatch(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
+            if (batchWaits(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
         }
         ctx.err << withLineFeeds(renameSummary(result.count)) << "\n";
         return result.error.empty() ? 0 : kFailed;
@@ -313,7 +318,7 @@ int runRenameVerb(const CliArgs& args, CliContext& ctx) {
     ctx.out.flush();
     if (!count.error.empty()) {
         command.tell(count.error);
-        if (findInterruptedBatch(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
+        if (batchWaits(ctx.programFolder())) ctx.err << kRecoverHint << "\n";
         if (reported == 0) return kFailed;  // nothing was renamed
     }
     ctx.err << withLineFeeds(renameSummary(count)) << "\n";

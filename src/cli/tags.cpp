@@ -107,15 +107,14 @@ int libraryCommand(const ParsedArgs& parsed, Command& command, CliContext& ctx) 
     } else {
         return command.usage();
     }
-    if (const std::string error = saveTagLibrarySettings(ctx.programFolder(), s); !error.empty())
-        return command.usage(error, false);
+    if (const text::Status saved = saveTagLibrarySettings(ctx.programFolder(), s); !saved)
+        return command.usage(saved.message(), false);
     if (readPassword) {
         std::string password;
         std::getline(ctx.in, password);
         if (!password.empty() && password.back() == '\r') password.pop_back();
-        if (const std::string error = storeTagLibraryPassword(ctx.programFolder(), s, password);
-            !error.empty())
-            return command.fail(error);
+        if (const text::Status stored = storeTagLibraryPassword(ctx.programFolder(), s, password); !stored)
+            return command.fail(stored.message());
     }
     return kOk;
 }
@@ -156,18 +155,21 @@ int runTagsVerb(const CliArgs& cliArgs, CliContext& ctx) {
         return verb.usage("标签 id 应是数字: " + args[1], false);
 
     DbConnection connection;
-    if (const std::string failure = openTagLibrary(connection, ctx.programFolder(), emptyTagDatabaseBytes);
-        !failure.empty()) {
+    if (const text::Status opened = openTagLibrary(connection, ctx.programFolder(), emptyTagDatabaseBytes);
+        !opened) {
         // A damaged file: what the database engine said tells which part.
+        const std::string& failure = opened.message();
         return verb.fail(failure == kMsgDamaged ? failure + "\n" + connection.lastErrorText() : failure);
     }
 
     int status = 0;
     if (command == "list") {
-        std::string error;
-        const std::vector<TagItem> items = readTagList(connection, {}, &error);
-        for (const TagItem& item : items) ctx.out << item.id << '\t' << item.name << '\n';
-        if (!error.empty()) status = verb.fail(error);
+        const auto items = readTagList(connection);
+        if (items) {
+            for (const TagItem& item : *items) ctx.out << item.id << '\t' << item.name << '\n';
+        } else {
+            status = verb.fail(items.message());
+        }
     } else if (command == "show") {
         const text::Result<std::optional<std::string>> content = tagContentByName(connection, args[1]);
         if (!content)

@@ -56,41 +56,36 @@ struct MariaDbCalls {
     decltype(&mysql_store_result) store_result;
 };
 
-const MariaDbCalls* mariaDbCalls(std::string* why) {
-    return text::loadCalls<MariaDbCalls>(
-        {"libmariadb.so.3"},
-        [](text::SharedLibrary& lib, MariaDbCalls& c) {
-            return lib.bind(c.get_infov, "mariadb_get_infov") &&
-                   lib.bind(c.affected_rows, "mysql_affected_rows") && lib.bind(c.close, "mysql_close") &&
-                   lib.bind(c.error_number, "mysql_errno") && lib.bind(c.error, "mysql_error") &&
-                   lib.bind(c.fetch_fields, "mysql_fetch_fields") &&
-                   lib.bind(c.fetch_lengths, "mysql_fetch_lengths") &&
-                   lib.bind(c.fetch_row, "mysql_fetch_row") && lib.bind(c.field_count, "mysql_field_count") &&
-                   lib.bind(c.free_result, "mysql_free_result") &&
-                   lib.bind(c.get_server_info, "mysql_get_server_info") &&
-                   lib.bind(c.get_ssl_cipher, "mysql_get_ssl_cipher") && lib.bind(c.init, "mysql_init") &&
-                   lib.bind(c.insert_id, "mysql_insert_id") && lib.bind(c.num_fields, "mysql_num_fields") &&
-                   lib.bind(c.options, "mysql_options") && lib.bind(c.real_connect, "mysql_real_connect") &&
-                   lib.bind(c.real_query, "mysql_real_query") &&
-                   lib.bind(c.stmt_affected_rows, "mysql_stmt_affected_rows") &&
-                   lib.bind(c.stmt_bind_param, "mysql_stmt_bind_param") &&
-                   lib.bind(c.stmt_bind_result, "mysql_stmt_bind_result") &&
-                   lib.bind(c.stmt_close, "mysql_stmt_close") && lib.bind(c.stmt_errno, "mysql_stmt_errno") &&
-                   lib.bind(c.stmt_error, "mysql_stmt_error") &&
-                   lib.bind(c.stmt_execute, "mysql_stmt_execute") &&
-                   lib.bind(c.stmt_fetch, "mysql_stmt_fetch") &&
-                   lib.bind(c.stmt_fetch_column, "mysql_stmt_fetch_column") &&
-                   lib.bind(c.stmt_field_count, "mysql_stmt_field_count") &&
-                   lib.bind(c.stmt_init, "mysql_stmt_init") &&
-                   lib.bind(c.stmt_insert_id, "mysql_stmt_insert_id") &&
-                   lib.bind(c.stmt_num_rows, "mysql_stmt_num_rows") &&
-                   lib.bind(c.stmt_param_count, "mysql_stmt_param_count") &&
-                   lib.bind(c.stmt_prepare, "mysql_stmt_prepare") &&
-                   lib.bind(c.stmt_result_metadata, "mysql_stmt_result_metadata") &&
-                   lib.bind(c.stmt_store_result, "mysql_stmt_store_result") &&
-                   lib.bind(c.store_result, "mysql_store_result");
-        },
-        why);
+text::Result<const MariaDbCalls*> mariaDbCalls() {
+    return text::loadCalls<MariaDbCalls>({"libmariadb.so.3"}, [](text::SharedLibrary& lib, MariaDbCalls& c) {
+        return lib.bind(c.get_infov, "mariadb_get_infov") &&
+               lib.bind(c.affected_rows, "mysql_affected_rows") && lib.bind(c.close, "mysql_close") &&
+               lib.bind(c.error_number, "mysql_errno") && lib.bind(c.error, "mysql_error") &&
+               lib.bind(c.fetch_fields, "mysql_fetch_fields") &&
+               lib.bind(c.fetch_lengths, "mysql_fetch_lengths") && lib.bind(c.fetch_row, "mysql_fetch_row") &&
+               lib.bind(c.field_count, "mysql_field_count") && lib.bind(c.free_result, "mysql_free_result") &&
+               lib.bind(c.get_server_info, "mysql_get_server_info") &&
+               lib.bind(c.get_ssl_cipher, "mysql_get_ssl_cipher") && lib.bind(c.init, "mysql_init") &&
+               lib.bind(c.insert_id, "mysql_insert_id") && lib.bind(c.num_fields, "mysql_num_fields") &&
+               lib.bind(c.options, "mysql_options") && lib.bind(c.real_connect, "mysql_real_connect") &&
+               lib.bind(c.real_query, "mysql_real_query") &&
+               lib.bind(c.stmt_affected_rows, "mysql_stmt_affected_rows") &&
+               lib.bind(c.stmt_bind_param, "mysql_stmt_bind_param") &&
+               lib.bind(c.stmt_bind_result, "mysql_stmt_bind_result") &&
+               lib.bind(c.stmt_close, "mysql_stmt_close") && lib.bind(c.stmt_errno, "mysql_stmt_errno") &&
+               lib.bind(c.stmt_error, "mysql_stmt_error") && lib.bind(c.stmt_execute, "mysql_stmt_execute") &&
+               lib.bind(c.stmt_fetch, "mysql_stmt_fetch") &&
+               lib.bind(c.stmt_fetch_column, "mysql_stmt_fetch_column") &&
+               lib.bind(c.stmt_field_count, "mysql_stmt_field_count") &&
+               lib.bind(c.stmt_init, "mysql_stmt_init") &&
+               lib.bind(c.stmt_insert_id, "mysql_stmt_insert_id") &&
+               lib.bind(c.stmt_num_rows, "mysql_stmt_num_rows") &&
+               lib.bind(c.stmt_param_count, "mysql_stmt_param_count") &&
+               lib.bind(c.stmt_prepare, "mysql_stmt_prepare") &&
+               lib.bind(c.stmt_result_metadata, "mysql_stmt_result_metadata") &&
+               lib.bind(c.stmt_store_result, "mysql_stmt_store_result") &&
+               lib.bind(c.store_result, "mysql_store_result");
+    });
 }
 
 constexpr const char* kLost = "与数据库服务器的连接已断开，下一次操作时会重新连接。原因：";
@@ -554,13 +549,12 @@ private:
 }  // namespace
 
 std::unique_ptr<StatementBackend> openMariaDbBackend(const ServerAddress& address, std::string& error) {
-    std::string why;
-    const MariaDbCalls* db = mariaDbCalls(&why);
+    const auto db = mariaDbCalls();
     if (!db) {
-        error = "无法连接数据库服务器：" + why;
+        error = "无法连接数据库服务器：" + db.message();
         return nullptr;
     }
-    auto backend = std::make_unique<MariaDbBackend>(*db, address);
+    auto backend = std::make_unique<MariaDbBackend>(**db, address);
     if (!backend->connect(error)) return nullptr;
     return backend;
 }

@@ -11,6 +11,7 @@
 #include "customtags/db_connection_string.h"
 #include "customtags/tag_store.h"
 #include "text/shared_library.h"
+#include "text/system_error.h"
 
 namespace tavrin::customtags {
 
@@ -55,16 +56,15 @@ struct SecretCalls {
 const SecretCalls* secretService() {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!bus || !*bus) return nullptr;
-    return text::loadCalls<SecretCalls>(
-        {"libsecret-1.so.0"},
-        [](text::SharedLibrary& lib, SecretCalls& c) {
+    const auto calls =
+        text::loadCalls<SecretCalls>({"libsecret-1.so.0"}, [](text::SharedLibrary& lib, SecretCalls& c) {
             return lib.bind(c.store_sync, "secret_password_store_sync") &&
                    lib.bind(c.lookup_sync, "secret_password_lookup_sync") &&
                    lib.bind(c.clear_sync, "secret_password_clear_sync") &&
                    lib.bind(c.password_free, "secret_password_free") &&
                    lib.bind(c.error_free, "g_error_free");
-        },
-        nullptr);
+        });
+    return calls ? *calls : nullptr;
 }
 
 bool storeInSecretService(const TagLibrarySettings& s, const std::string& password) {
@@ -139,32 +139,36 @@ TagLibrarySettings loadTagLibrarySettings(const fs::path& programFolder) {
         [&values](const settings::Setting& setting) { return values.text(setting); });
 }
 
-std::string saveTagLibrarySettings(const fs::path& programFolder, const TagLibrarySettings& s) {
-    if (!isTablePrefix(s.prefix)) return kMsgBadPrefix;
-    if (s.port < 1 || s.port > 65535) return "端口号应在 1 到 65535 之间";
+text::Status saveTagLibrarySettings(const fs::path& programFolder, const TagLibrarySettings& s) {
+    if (!isTablePrefix(s.prefix)) return text::Failure{kMsgBadPrefix};
+    if (s.port < 1 || s.port > 65535) return text::Failure{"端口号应在 1 到 65535 之间"};
     if (s.onServer && ((s.host.empty() && s.socket.empty()) || s.database.empty() || s.user.empty()))
-        return "请填写服务器、数据库和用户";
+        return text::Failure{"请填写服务器、数据库和用户"};
     for (const std::string* v : {&s.host, &s.socket, &s.database, &s.user})
-        if (v->find_first_of(";\"'{}") != std::string::npos) return "服务器、数据库和用户中不能有 ; \" ' { }";
+        if (v->find_first_of(";\"'{}") != std::string::npos)
+            return text::Failure{"服务器、数据库和用户中不能有 ; \" ' { }"};
     // One write: the keys are stored together or not at all.
-    return settings::write(programFolder, {
-                                              {&kPlaceSetting, s.onServer ? "服务器" : "本地文件"},
-                                              {&kHostSetting, s.host},
-                                              {&kPortSetting, std::to_string(s.port)},
-                                              {&kSocketSetting, s.socket},
-                                              {&kDatabaseSetting, s.database},
-                                              {&kUserSetting, s.user},
-                                              {&kPrefixSetting, s.prefix},
-                                              {&kRequireTlsSetting, s.requireTls ? "是" : "否"},
-                                          });
+    std::string failure =
+        settings::write(programFolder, {
+                                           {&kPlaceSetting, s.onServer ? "服务器" : "本地文件"},
+                                           {&kHostSetting, s.host},
+                                           {&kPortSetting, std::to_string(s.port)},
+                                           {&kSocketSetting, s.socket},
+                                           {&kDatabaseSetting, s.database},
+                                           {&kUserSetting, s.user},
+                                           {&kPrefixSetting, s.prefix},
+                                           {&kRequireTlsSetting, s.requireTls ? "是" : "否"},
+                                       });
+    if (!failure.empty()) return text::Failure{std::move(failure)};
+    return {};
 }
 
 fs::path tagLibraryPasswordFile(const fs::path& programFolder) {
     return programFolder / "dat" / "tag-library.secret";
 }
 
-std::string storeTagLibraryPassword(const fs::path& programFolder, const TagLibrarySettings& s,
-                                    const std::string& password) {
+text::Status storeTagLibraryPassword(const fs::path& programFolder, const TagLibrarySettings& s,
+                                     const std::string& password) {
     const fs::path file = tagLibraryPasswordFile(programFolder);
     std::error_code ec;
     if (storeInSecretService(s, password)) {
@@ -179,7 +183,9 @@ std::string storeTagLibraryPassword(const fs::path& programFolder, const TagLibr
     // mkstemp makes the file 0600 before a byte is in it; the rename puts it in place whole.
     std::string temp = (file.parent_path() / ".tag-library.secret.XXXXXX").string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return "无法写入密码文件：" + file.string();
+    if (fd < 0)
+        return text::Failure{"无法写入密码文件：" + file.string() + "（" + text::systemErrorText(errno) +
+                             "）"};
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     for (size_t done = 0; ok && done < password.size();) {
         const ssize_t n = ::write(fd, password.data() + done, password.size() - done);
@@ -191,7 +197,7 @@ std::string storeTagLibraryPassword(const fs::path& programFolder, const TagLibr
     ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
-        return "无法写入密码文件：" + file.string();
+        return text::Failure{"无法写入密码文件：" + file.string()};
     }
     return {};
 }
@@ -214,36 +220,35 @@ std::string serverConnectionString(const TagLibrarySettings& s, const std::strin
     return text;
 }
 
-ServerTest testTagLibraryServer(const TagLibrarySettings& s, const std::string& password) {
+text::Result<std::string> testTagLibraryServer(const TagLibrarySettings& s, const std::string& password) {
     if ((s.host.empty() && s.socket.empty()) || s.database.empty() || s.user.empty())
-        return {false, "请填写服务器、数据库和用户"};
-    if (!isTablePrefix(s.prefix)) return {false, kMsgBadPrefix};
+        return text::Failure{"请填写服务器、数据库和用户"};
+    if (!isTablePrefix(s.prefix)) return text::Failure{kMsgBadPrefix};
     DbConnection connection;
     connection.setConnectionTimeout(s.connectTimeoutSeconds * 1000);
-    if (!connection.open(serverConnectionString(s, password))) return {false, connection.lastErrorText()};
+    if (!connection.open(serverConnectionString(s, password)))
+        return text::Failure{connection.lastErrorText()};
     const std::string where = s.socket.empty() ? s.host + ":" + std::to_string(s.port) : s.socket;
     const std::string table = "`" + s.prefix + "tag`";
     // A table that answers before ensureTagTable runs was there; otherwise ensureTagTable creates it.
     const bool found = connection.execute("SELECT 1 FROM " + table + " WHERE 1 = 0") != nullptr;
-    std::string error;
-    if (!ensureTagTable(connection, s.prefix, error))
-        return {false, "已连接 " + where + "，但标签表不能用：" + error};
-    return {true, "已连接 " + where + " 的数据库 " + s.database + "，" +
-                      (found ? "找到了标签表 " : "已创建标签表 ") + table + "。"};
+    if (const text::Status ready = ensureTagTable(connection, s.prefix); !ready)
+        return text::Failure{"已连接 " + where + "，但标签表不能用：" + ready.message()};
+    return "已连接 " + where + " 的数据库 " + s.database + "，" +
+           (found ? "找到了标签表 " : "已创建标签表 ") + table + "。";
 }
 
-std::string openTagLibrary(DbConnection& connection, const fs::path& programFolder,
-                           const std::function<std::string()>& entry) {
+text::Status openTagLibrary(DbConnection& connection, const fs::path& programFolder,
+                            const std::function<std::string()>& entry) {
     if (connection.isOpen()) return {};
     const TagLibrarySettings s = loadTagLibrarySettings(programFolder);
     if (!s.onServer) return prepareTagDatabase(connection, tagDatabasePath(programFolder), entry);
     connection.setConnectionTimeout(s.connectTimeoutSeconds * 1000);
     if (!connection.open(serverConnectionString(s, loadTagLibraryPassword(programFolder, s))))
-        return kMsgServerFailure + connection.lastErrorText();
-    std::string error;
-    if (!ensureTagTable(connection, s.prefix, error)) {
+        return text::Failure{kMsgServerFailure + connection.lastErrorText()};
+    if (const text::Status ready = ensureTagTable(connection, s.prefix); !ready) {
         connection.close();
-        return kMsgServerFailure + error;
+        return text::Failure{kMsgServerFailure + ready.message()};
     }
     return {};
 }

@@ -10,6 +10,7 @@
 
 #include "customtags/db_connection.h"
 #include "settings/setting.h"
+#include "text/result.h"
 
 namespace tavrin::customtags {
 
@@ -135,30 +136,25 @@ TagLibrarySettings loadTagLibrarySettings(const std::filesystem::path& programFo
 // The settings as typed in place of the stored ones (the settings window's test of the values on screen):
 // a field left empty takes its default.
 TagLibrarySettings tagLibrarySettingsFrom(const std::function<std::string(const settings::Setting&)>& value);
-// Checks the settings (prefix, port, the server fields) and writes them in one write; the error text, empty
-// on success.
-std::string saveTagLibrarySettings(const std::filesystem::path& programFolder, const TagLibrarySettings& s);
+// Checks the settings (prefix, port, the server fields) and writes them in one write.
+text::Status saveTagLibrarySettings(const std::filesystem::path& programFolder, const TagLibrarySettings& s);
 
 // The server password of the tag library. `store` keeps it in the Secret Service when one answers, else in
-// dat/tag-library.secret with mode 0600; an empty password removes it. Both return the error text or "".
-std::string storeTagLibraryPassword(const std::filesystem::path& programFolder, const TagLibrarySettings& s,
-                                    const std::string& password);
+// dat/tag-library.secret with mode 0600; an empty password removes it. `load` gives "" when none is stored.
+text::Status storeTagLibraryPassword(const std::filesystem::path& programFolder, const TagLibrarySettings& s,
+                                     const std::string& password);
 std::string loadTagLibraryPassword(const std::filesystem::path& programFolder, const TagLibrarySettings& s);
 std::filesystem::path tagLibraryPasswordFile(const std::filesystem::path& programFolder);
 
 // Opens the library the settings name, when `connection` is not open: the local file (written from `entry`
-// when missing) or the server, whose tag table is created when missing. Returns what failed, "" when open.
-std::string openTagLibrary(DbConnection& connection, const std::filesystem::path& programFolder,
-                           const std::function<std::string()>& entry);
+// when missing) or the server, whose tag table is created when missing. A failure says what failed.
+text::Status openTagLibrary(DbConnection& connection, const std::filesystem::path& programFolder,
+                            const std::function<std::string()>& entry);
 
-// What a try of a server library's settings found (the settings window's 测试连接): whether the library
-// could be used, and a sentence saying what happened (connected and the tag table found or created, or
-// why not: refused, wrong password, TLS required but not offered, ...). Nothing is stored.
-struct ServerTest {
-    bool ok = false;
-    std::string message;
-};
-ServerTest testTagLibraryServer(const TagLibrarySettings& s, const std::string& password);
+// A try of a server library's settings (the settings window's 测试连接): a sentence saying what happened
+// when the library can be used (connected, and the tag table found or created), else why not (refused,
+// wrong password, TLS required but not offered, ...). Nothing is stored.
+text::Result<std::string> testTagLibraryServer(const TagLibrarySettings& s, const std::string& password);
 
 // The connection string of a server library (password included; never shown or logged).
 std::string serverConnectionString(const TagLibrarySettings& s, const std::string& password);

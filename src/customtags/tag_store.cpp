@@ -58,16 +58,10 @@ bool isTablePrefix(std::string_view prefix) {
     return true;
 }
 
-bool ensureTagTable(DbConnection& connection, const std::string& prefix, std::string& error) {
-    if (!isTablePrefix(prefix)) {
-        error = kMsgBadPrefix;
-        return false;
-    }
+text::Status ensureTagTable(DbConnection& connection, const std::string& prefix) {
+    if (!isTablePrefix(prefix)) return text::Failure{kMsgBadPrefix};
     const ConnectionHandle c = connection.handle();
-    if (!c || !connection.isOpen()) {
-        error = connection.lastErrorText();
-        return false;
-    }
+    if (!c || !connection.isOpen()) return text::Failure{connection.lastErrorText()};
     c->setTablePrefix(prefix);
     const std::string table = tagTable(connection);
     if (c->db() == nullptr) {
@@ -83,16 +77,12 @@ bool ensureTagTable(DbConnection& connection, const std::string& prefix, std::st
             return connection.execute(sql) != nullptr;
         };
         // Servers without the no-pad collation (MySQL) have utf8mb4_bin.
-        if (!with("utf8mb4_nopad_bin") && !with("utf8mb4_bin")) {
-            error = "无法创建标签表 " + table + "：" + connection.lastErrorText();
-            return false;
-        }
+        if (!with("utf8mb4_nopad_bin") && !with("utf8mb4_bin"))
+            return text::Failure{"无法创建标签表 " + table + "：" + connection.lastErrorText()};
     }
-    if (!connection.execute("SELECT id, 标签名字, 标签内容 FROM " + table + " WHERE 1 = 0")) {
-        error = "表 " + table + " 不是标签表：" + connection.lastErrorText();
-        return false;
-    }
-    return true;
+    if (!connection.execute("SELECT id, 标签名字, 标签内容 FROM " + table + " WHERE 1 = 0"))
+        return text::Failure{"表 " + table + " 不是标签表：" + connection.lastErrorText()};
+    return {};
 }
 
 bool isDuplicateKey(const std::string& engineText) {
@@ -120,39 +110,32 @@ std::string emptyTagDatabaseBytes() {
     return bytes;
 }
 
-bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::string& entry,
-                               std::string& error) {
+text::Status writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::string& entry) {
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)) ||
         ec == std::errc::permission_denied)
-        return true;
+        return {};
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-        error = "无法创建文件夹：" + file.parent_path().string() + "（" + text::systemErrorText(ec) + "）";
-        return false;
-    }
+    if (ec)
+        return text::Failure{"无法创建文件夹：" + file.parent_path().string() + "（" +
+                             text::systemErrorText(ec) + "）"};
     const std::string bytes = entry.empty() ? emptyTagDatabaseBytes() : entry;
-    if (bytes.empty()) {
-        error = "无法生成空的标签数据库";
-        return false;
-    }
-    error = text::writeFileAtomically(file, bytes, text::AtomicMode::CreateNew);
-    if (!error.empty()) {
-        // Someone else wrote it in the meantime: theirs stays.
-        return std::filesystem::exists(file, ec);
-    }
-    return true;
+    if (bytes.empty()) return text::Failure{"无法生成空的标签数据库"};
+    std::string failure = text::writeFileAtomically(file, bytes, text::AtomicMode::CreateNew);
+    // Someone else may have written it in the meantime: theirs stays.
+    if (!failure.empty() && !std::filesystem::exists(file, ec)) return text::Failure{std::move(failure)};
+    return {};
 }
 
-std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
-                               const std::function<std::string()>& entry) {
+text::Status prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
+                                const std::function<std::string()>& entry) {
     std::error_code ec;
-    std::string error;
+    text::Status written;
     if (!std::filesystem::exists(file, ec))
-        writeTagDatabaseIfMissing(file, entry ? entry() : std::string(), error);
-    if (!connection.isOpen() && !connection.openAccess(file.string()) && error.empty())
-        error = tagDatabaseFailure(connection, connection.lastErrorText());
-    return connection.isOpen() ? std::string() : error;
+        written = writeTagDatabaseIfMissing(file, entry ? entry() : std::string());
+    if (connection.isOpen() || connection.openAccess(file.string())) return {};
+    if (!written) return written;
+    return text::Failure{tagDatabaseFailure(connection, connection.lastErrorText())};
 }
 
 std::string tagDatabaseFailure(DbConnection& connection, const std::string& engineText) {
@@ -183,14 +166,12 @@ bool isTagId(std::string_view id) {
     return true;
 }
 
-std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow,
-                                 std::string* error) {
+text::Result<std::vector<TagItem>> readTagList(DbConnection& connection,
+                                               const std::function<void()>& afterRow) {
     std::vector<TagItem> items;
     DbRecordset rs;
-    if (!rs.open("select id, 标签名字 from " + tagTable(connection) + " order by ID Asc", connection, true)) {
-        if (error) *error = tagDatabaseFailure(connection, rs.lastErrorText());
-        return items;
-    }
+    if (!rs.open("select id, 标签名字 from " + tagTable(connection) + " order by ID Asc", connection, true))
+        return text::Failure{tagDatabaseFailure(connection, rs.lastErrorText())};
     const int n = rs.recordCount();
     items.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "customtags/db_connection.h"
+#include "text/result.h"
 
 namespace tavrin::customtags {
 
@@ -46,15 +47,14 @@ std::string emptyTagDatabaseBytes();
 
 // When `file` is missing: creates its folder and writes `entry` (the image pack's copy of the empty
 // database; an empty database made here when that is empty). An existing file, even a damaged one, is
-// never touched. False with `error` when the file could not be written.
-bool writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::string& entry,
-                               std::string& error);
+// never touched. A failure when the file could not be written.
+text::Status writeTagDatabaseIfMissing(const std::filesystem::path& file, const std::string& entry);
 
 // What showing the tools page does before the lists are refreshed: write the file when missing, open the
-// connection when it is not open. Returns what failed (empty when the connection is open); the window shows
-// nothing here, the failure surfaces in the tag operations.
-std::string prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
-                               const std::function<std::string()>& entry);
+// connection when it is not open. A failure says what failed; the window shows nothing here, the failure
+// surfaces in the tag operations.
+text::Status prepareTagDatabase(DbConnection& connection, const std::filesystem::path& file,
+                                const std::function<std::string()>& entry);
 
 // What the last failed call on `connection` means for the user: the tag table missing, the file locked,
 // read-only, not openable, or damaged. `engineText` is the engine's error text of that call.
@@ -65,8 +65,8 @@ bool isTablePrefix(std::string_view prefix);
 
 // On a server: creates the table `<prefix>tag` when it is missing (id, unique 标签名字, 标签内容, utf8mb4)
 // and never touches another table. On either engine: checks that the table is a tag table and makes the
-// tag operations on `connection` use it. False with `error` when not.
-bool ensureTagTable(DbConnection& connection, const std::string& prefix, std::string& error);
+// tag operations on `connection` use it. A failure when not.
+text::Status ensureTagTable(DbConnection& connection, const std::string& prefix);
 
 // The tag table of `connection`, quoted for SQL: `tag` in the local file, `<prefix>tag` on a server.
 std::string tagTable(DbConnection& connection);
@@ -82,9 +82,9 @@ struct TagItem {
 
 // Every tag in ascending id, its id and name only (the contents stay on the disk or the server, so reading
 // the list again to see whether others changed it is cheap). `afterRow` runs after each row read (the window
-// keeps its events flowing). When the list cannot be read, `error` (if given) says why.
-std::vector<TagItem> readTagList(DbConnection& connection, const std::function<void()>& afterRow = {},
-                                 std::string* error = nullptr);
+// keeps its events flowing). A failure when the list cannot be read.
+text::Result<std::vector<TagItem>> readTagList(DbConnection& connection,
+                                               const std::function<void()>& afterRow = {});
 
 // The content of tag `id`; nothing when the query cannot run (database missing or damaged, bad id).
 // "" when no tag has that id; then `exists`, when given, is false.

@@ -31,10 +31,9 @@ text::Result<Tags> readAllTags(DbConnection& connection) {
 
 text::Result<std::optional<std::string>> tagContentByName(DbConnection& connection, const std::string& name) {
     const std::string wanted(text::trimSpaces(name));
-    std::string error;
-    const std::vector<TagItem> items = readTagList(connection, {}, &error);
-    if (!error.empty()) return text::Failure{error};
-    for (const TagItem& item : items) {
+    const auto items = readTagList(connection);
+    if (!items) return text::Failure{items.message()};
+    for (const TagItem& item : *items) {
         if (item.name != name && std::string(text::trimSpaces(item.name)) != wanted) continue;
         std::optional<std::string> content = readTagContent(connection, std::to_string(item.id));
         if (!content) return text::Failure{tagDatabaseFailure(connection, connection.lastErrorText())};

@@ -96,7 +96,9 @@ CheckSettings overlay(const CheckSettings& higher, const CheckSettings& lower) {
     return s;
 }
 
-bool parseCheckSettings(std::string_view json, const fs::path& base, CheckSettings& out, std::string& error) {
+namespace {
+
+bool parseSettings(std::string_view json, const fs::path& base, CheckSettings& out, std::string& error) {
     const auto j = nlohmann::json::parse(json, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = "不是有效的 JSON 对象";
@@ -167,6 +169,15 @@ bool parseCheckSettings(std::string_view json, const fs::path& base, CheckSettin
     return true;
 }
 
+}  // namespace
+
+text::Result<CheckSettings> parseCheckSettings(std::string_view json, const fs::path& base) {
+    CheckSettings settings;
+    std::string error;
+    if (!parseSettings(json, base, settings, error)) return text::Failure{std::move(error)};
+    return settings;
+}
+
 fs::path findSettingsFile(const fs::path& templateFile) {
     std::error_code ec;
     fs::path dir = fs::absolute(templateFile, ec).parent_path();
@@ -181,21 +192,14 @@ fs::path findSettingsFile(const fs::path& templateFile) {
     return {};
 }
 
-bool loadSettingsFor(const fs::path& templateFile, CheckSettings& out, fs::path& found, std::string& error) {
-    out = {};
-    found = findSettingsFile(templateFile);
-    if (found.empty()) return true;
+text::Result<CheckSettings> loadSettingsFor(const fs::path& templateFile) {
+    const fs::path found = findSettingsFile(templateFile);
+    if (found.empty()) return CheckSettings();
     std::string bytes;
-    if (!readBytes(found, bytes)) {
-        error = found.string() + ": 无法读取";
-        return false;
-    }
-    std::string why;
-    if (!parseCheckSettings(bytes, found.parent_path(), out, why)) {
-        error = found.string() + ": " + why;
-        return false;
-    }
-    return true;
+    if (!readBytes(found, bytes)) return text::Failure{found.string() + ": 无法读取"};
+    auto parsed = parseCheckSettings(bytes, found.parent_path());
+    if (!parsed) return text::Failure{found.string() + ": " + parsed.message()};
+    return parsed;
 }
 
 SiteContext siteContextFor(const fs::path& templateFile, const CheckSettings& settings) {

@@ -13,6 +13,7 @@
 #include "dedecms/source_text.h"
 #include "dedecms/template_checker.h"
 #include "dedecms/template_reader.h"
+#include "text/result.h"
 
 namespace tavrin::dedecms {
 
@@ -32,17 +33,15 @@ struct CheckSettings {
 CheckSettings overlay(const CheckSettings& higher, const CheckSettings& lower);
 
 // Reads settings from JSON text: {"dedecms", "encoding", "root", "style", "disable": [...]}. A relative root
-// is taken from `base`. On a fault returns false with `error` in Chinese, and `out` is left unchanged.
-bool parseCheckSettings(std::string_view json, const std::filesystem::path& base, CheckSettings& out,
-                        std::string& error);
+// is taken from `base`. A fault names the key and what it should be.
+text::Result<CheckSettings> parseCheckSettings(std::string_view json, const std::filesystem::path& base);
 
 // The nearest `.tavrin.json` in the template's folder or above it; empty when there is none.
 std::filesystem::path findSettingsFile(const std::filesystem::path& templateFile);
 
-// Finds and reads the settings file for a template. False (with `error`) when one exists and is unreadable
-// or invalid; true with empty settings when none exists. `found` gets the file's path.
-bool loadSettingsFor(const std::filesystem::path& templateFile, CheckSettings& out,
-                     std::filesystem::path& found, std::string& error);
+// Finds and reads the settings file for a template: empty settings when none exists, a failure naming the
+// file when one exists and is unreadable or invalid.
+text::Result<CheckSettings> loadSettingsFor(const std::filesystem::path& templateFile);
 
 // What checking a template inside its site needs.
 struct SiteContext {

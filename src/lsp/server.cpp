@@ -597,27 +597,26 @@ void Server::readEditorSettings(const json& settings) {
     if (!settings.is_object()) return;
     const json& s =
         settings.contains("tavrin") && settings["tavrin"].is_object() ? settings["tavrin"] : settings;
-    CheckSettings parsed;
-    std::string error;
     const fs::path base = m_folders.empty() ? fs::current_path() : m_folders.front();
-    if (!parseCheckSettings(s.dump(), base, parsed, error)) {
-        showMessage(kWarning, "tavrin: 编辑器中的设置有误: " + error);
+    auto parsed = parseCheckSettings(s.dump(), base);
+    if (!parsed) {
+        showMessage(kWarning, "tavrin: 编辑器中的设置有误: " + parsed.message());
         return;
     }
-    m_editorSettings = std::move(parsed);
+    m_editorSettings = std::move(*parsed);
 }
 
 void Server::loadFileSettings(Doc& d) {
     d.fileSettings = {};
     if (d.path.empty()) return;
-    fs::path found;
-    std::string error;
-    if (!loadSettingsFor(d.path, d.fileSettings, found, error)) {
-        if (error != d.settingsError) showMessage(kWarning, "tavrin: 设置文件有误: " + error);
-        d.settingsError = error;
-        d.fileSettings = {};
+    auto loaded = loadSettingsFor(d.path);
+    if (!loaded) {
+        if (loaded.message() != d.settingsError)
+            showMessage(kWarning, "tavrin: 设置文件有误: " + loaded.message());
+        d.settingsError = loaded.message();
         return;
     }
+    d.fileSettings = std::move(*loaded);
     d.settingsError.clear();
 }
 

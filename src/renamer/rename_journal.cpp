@@ -203,14 +203,12 @@ std::string brokenJournal(const fs::path& file) {
 
 }  // namespace
 
-std::unique_ptr<RenameJournal> RenameJournal::begin(const fs::path& programFolder, BatchKind kind,
-                                                    std::vector<JournalStep> steps, std::string& error) {
-    error.clear();
-    if (const auto left = findInterruptedBatch(programFolder, &error)) {
-        error = left->describe() + "。请先完成或撤回它，再开始新的更名。";
-        return nullptr;
-    }
-    if (!error.empty()) return nullptr;
+text::Result<std::unique_ptr<RenameJournal>> RenameJournal::begin(const fs::path& programFolder,
+                                                                  BatchKind kind,
+                                                                  std::vector<JournalStep> steps) {
+    const auto left = findInterruptedBatch(programFolder);
+    if (!left) return text::Failure{left.message()};
+    if (*left) return text::Failure{(*left)->describe() + "。请先完成或撤回它，再开始新的更名。"};
 
     std::unique_ptr<RenameJournal> j(new RenameJournal);
     j->m_folder = programFolder;
@@ -225,16 +223,14 @@ std::unique_ptr<RenameJournal> RenameJournal::begin(const fs::path& programFolde
     plan += kPlanEnd;
     plan += "\n";
     const fs::path file = journalFile(programFolder);
-    if (std::string failure = text::writeFileAtomically(file, plan); !failure.empty()) {
-        error = "无法写入更名日志，未更名任何文件：" + failure;
-        return nullptr;
-    }
+    if (std::string failure = text::writeFileAtomically(file, plan); !failure.empty())
+        return text::Failure{"无法写入更名日志，未更名任何文件：" + failure};
     j->m_fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (j->m_fd < 0) {
-        error = "无法写入更名日志，未更名任何文件：" + text::writeFailureText(file, errno);
+        text::Failure failure{"无法写入更名日志，未更名任何文件：" + text::writeFailureText(file, errno)};
         std::error_code ec;
         fs::remove(file, ec);
-        return nullptr;
+        return failure;
     }
     return j;
 }
@@ -243,29 +239,29 @@ RenameJournal::~RenameJournal() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-bool RenameJournal::record(std::size_t step, StepState state) {
-    if (step >= m_states.size()) return false;
+text::Status RenameJournal::record(std::size_t step, StepState state) {
+    if (step >= m_states.size()) return text::Failure{"更名日志中没有第 " + std::to_string(step + 1) + " 步"};
     m_states[step] = state;
     return appendLine(std::string(stateName(state)) + " " + std::to_string(step) + "\n");
 }
 
-bool RenameJournal::appendLine(const std::string& line) {
-    if (!m_error.empty()) return false;
+text::Status RenameJournal::appendLine(const std::string& line) {
+    if (!m_writeFailure.empty()) return text::Failure{m_writeFailure};
     std::size_t written = 0;
     while (written < line.size()) {
         const ssize_t n = ::write(m_fd, line.data() + written, line.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            m_error =
+            m_writeFailure =
                 "无法写入更名日志：" + text::writeFailureText(journalFile(m_folder), n < 0 ? errno : ENOSPC);
-            return false;
+            return text::Failure{m_writeFailure};
         }
         written += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
-std::string RenameJournal::close() {
+text::Status RenameJournal::close() {
     std::vector<JournalStep> undo;
     if (m_kind == BatchKind::Undo) {
         // What the undo did not reach stays for another try, in the batch's own order and direction.
@@ -277,53 +273,42 @@ std::string RenameJournal::close() {
                 undo.push_back(m_steps[i]);
     }
     if (std::string failure = writeUndo(m_folder, undo); !failure.empty())
-        return "无法保存撤消信息：" + failure;
+        return text::Failure{"无法保存撤消信息：" + failure};
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     const fs::path file = journalFile(m_folder);
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-        return "无法删除更名日志 " + file.string() + "：" + text::systemErrorText(errno);
+        return text::Failure{"无法删除更名日志 " + file.string() + "：" + text::systemErrorText(errno)};
     return {};
 }
 
-std::unique_ptr<RenameJournal> RenameJournal::resume(const fs::path& programFolder, std::string& error) {
+text::Result<std::unique_ptr<RenameJournal>> RenameJournal::resume(const fs::path& programFolder) {
     const fs::path file = journalFile(programFolder);
-    std::string text;
-    const ReadResult read = readText(file, text);
-    if (read == ReadResult::Missing) return nullptr;
-    if (read == ReadResult::Broken) {
-        error = "无法读取更名日志 " + file.string();
-        return nullptr;
-    }
-    const std::vector<std::string_view> all = lines(text);
+    std::string content;
+    const ReadResult read = readText(file, content);
+    if (read == ReadResult::Missing) return std::unique_ptr<RenameJournal>();
+    if (read == ReadResult::Broken) return text::Failure{"无法读取更名日志 " + file.string()};
+    const std::vector<std::string_view> all = lines(content);
     std::unique_ptr<RenameJournal> j(new RenameJournal);
     j->m_folder = programFolder;
-    if (all.size() < 3 || all[0] != kJournalHead || !all[1].starts_with("kind ")) {
-        error = brokenJournal(file);
-        return nullptr;
-    }
+    if (all.size() < 3 || all[0] != kJournalHead || !all[1].starts_with("kind "))
+        return text::Failure{brokenJournal(file)};
     const std::string_view kind = all[1].substr(5);
     if (kind == "swap")
         j->m_kind = BatchKind::Swap;
     else if (kind == "undo")
         j->m_kind = BatchKind::Undo;
     else if (kind != "rename") {
-        error = brokenJournal(file);
-        return nullptr;
+        return text::Failure{brokenJournal(file)};
     }
     std::size_t i = 2;
     for (; i < all.size() && all[i] != kPlanEnd; ++i) {
         auto step = parseStep(all[i]);
-        if (!step) {
-            error = brokenJournal(file);
-            return nullptr;
-        }
+        if (!step) return text::Failure{brokenJournal(file)};
         j->m_steps.push_back(std::move(*step));
     }
-    if (i == all.size()) {  // the plan is written whole before any rename: a cut plan cannot be
-        error = brokenJournal(file);
-        return nullptr;
-    }
+    if (i == all.size())  // the plan is written whole before any rename: a cut plan cannot be
+        return text::Failure{brokenJournal(file)};
     j->m_states.assign(j->m_steps.size(), StepState::Pending);
     for (++i; i < all.size(); ++i) {
         const std::string_view line = all[i];
@@ -348,20 +333,21 @@ std::unique_ptr<RenameJournal> RenameJournal::resume(const fs::path& programFold
     }
     j->m_fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (j->m_fd < 0) {
-        error = "无法写入更名日志 " + file.string() + "：" + text::systemErrorText(errno);
-        return nullptr;
+        return text::Failure{"无法写入更名日志 " + file.string() + "：" + text::systemErrorText(errno)};
     }
     // The step under way when the program stopped has no record yet: the files tell whether it was done.
-    // Steps run one after another, so the first one that was not done ends the search.
+    // Steps run one after another, so the first one that was not done ends the search. A record that cannot
+    // be written here is settled again from the files next time.
     for (std::size_t s = 0; s < j->m_steps.size(); ++s) {
         if (j->m_states[s] != StepState::Pending) continue;
         if (!looksDone(j->m_steps[s])) break;
-        j->record(s, StepState::Done);
+        static_cast<void>(j->record(s, StepState::Done));
     }
     // A roll-back cut short: the step being undone may be undone already.
     for (std::size_t s = j->m_steps.size(); s-- > 0;) {
         if (j->m_states[s] != StepState::Done) continue;
-        if (j->rollingBack() && looksUndone(j->m_steps[s])) j->record(s, StepState::Undone);
+        if (j->rollingBack() && looksUndone(j->m_steps[s]))
+            static_cast<void>(j->record(s, StepState::Undone));
         break;
     }
     return j;
@@ -375,7 +361,7 @@ bool RenameJournal::rollingBack() const {
     return m_rollingBack || std::find(m_states.begin(), m_states.end(), StepState::Undone) != m_states.end();
 }
 
-bool RenameJournal::markRollBack() {
+text::Status RenameJournal::markRollBack() {
     m_rollingBack = true;
     return appendLine("rollback 0\n");
 }
@@ -419,22 +405,18 @@ InterruptedBatch countsOf(const RenameJournal& j) {
 
 }  // namespace
 
-std::optional<InterruptedBatch> findInterruptedBatch(const fs::path& programFolder, std::string* error) {
-    std::string failure;
-    std::unique_ptr<RenameJournal> j = RenameJournal::resume(programFolder, failure);
-    if (!j) {
-        if (error) *error = failure;
-        return std::nullopt;
-    }
+text::Result<std::optional<InterruptedBatch>> findInterruptedBatch(const fs::path& programFolder) {
+    auto resumed = RenameJournal::resume(programFolder);
+    if (!resumed) return text::Failure{resumed.message()};
+    std::unique_ptr<RenameJournal>& j = *resumed;
+    if (!j) return std::optional<InterruptedBatch>();
     InterruptedBatch b = countsOf(*j);
     if (b.pending == 0 && !j->rollingBack()) {
         // Every step ran: only the closing was cut short.
-        if (std::string closing = j->close(); !closing.empty()) {
-            if (error) *error = closing;
-        }
-        return std::nullopt;
+        if (text::Status closing = j->close(); !closing) return text::Failure{closing.message()};
+        return std::optional<InterruptedBatch>();
     }
-    return b;
+    return std::optional<InterruptedBatch>(b);
 }
 
 std::string RecoveryResult::summary() const {
@@ -446,16 +428,17 @@ std::string RecoveryResult::summary() const {
 
 namespace {
 
-// Undoes the steps done, newest first. Returns the steps that could not be undone.
+// Undoes the steps done, newest first. Returns the steps that could not be undone. Recovery goes on when the
+// journal cannot be written: the files tell the next start which steps were done.
 std::size_t rollBack(RenameJournal& j, RecoveryResult& r, std::string& stuck) {
     std::size_t failed = 0;
-    j.markRollBack();
+    static_cast<void>(j.markRollBack());
     for (std::size_t i = j.steps().size(); i-- > 0;) {
         if (j.state(i) != StepState::Done) continue;
         const JournalStep& s = j.steps()[i];
         if (s.from == s.to || renameNoReplace(s.folder, s.to, s.from) == RenameOutcome::Renamed ||
             looksUndone(s)) {
-            j.record(i, StepState::Undone);
+            static_cast<void>(j.record(i, StepState::Undone));
             ++r.renamed;
         } else {
             ++failed;
@@ -469,12 +452,12 @@ std::size_t rollBack(RenameJournal& j, RecoveryResult& r, std::string& stuck) {
 
 RecoveryResult recoverBatch(const fs::path& programFolder, Recovery choice) {
     RecoveryResult r;
-    std::string failure;
-    std::unique_ptr<RenameJournal> j = RenameJournal::resume(programFolder, failure);
-    if (!j) {
-        r.error = failure.empty() ? "没有中断的批量更名" : failure;
+    auto resumed = RenameJournal::resume(programFolder);
+    if (!resumed || !*resumed) {
+        r.error = resumed ? "没有中断的批量更名" : resumed.message();
         return r;
     }
+    std::unique_ptr<RenameJournal>& j = *resumed;
     std::string stuck;
     bool anyFailed = false;
     for (std::size_t i = 0; i < j->steps().size(); ++i)
@@ -488,11 +471,11 @@ RecoveryResult recoverBatch(const fs::path& programFolder, Recovery choice) {
             const JournalStep& s = j->steps()[i];
             const RenameOutcome outcome = renameNoReplace(s.folder, s.from, s.to);
             if (outcome == RenameOutcome::Renamed || looksDone(s)) {
-                j->record(i, StepState::Done);
+                static_cast<void>(j->record(i, StepState::Done));
                 ++r.renamed;
                 continue;
             }
-            j->record(i, StepState::Failed);
+            static_cast<void>(j->record(i, StepState::Failed));
             ++r.failed;
             stuck += "\n" + pathOf(s, s.from).string() + " 未能改名为 " + s.to + "：" +
                      renameFailureReason(outcome);
@@ -507,8 +490,8 @@ RecoveryResult recoverBatch(const fs::path& programFolder, Recovery choice) {
         r.failed = rollBack(*j, r, stuck);
     }
     if (!stuck.empty()) r.error += stuck;
-    if (std::string closing = j->close(); !closing.empty())
-        r.error += (r.error.empty() ? "" : "\n") + closing;
+    if (const text::Status closing = j->close(); !closing)
+        r.error += (r.error.empty() ? "" : "\n") + closing.message();
     return r;
 }
 
@@ -533,13 +516,17 @@ UndoResult undoLastBatch(const fs::path& programFolder) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) steps.push_back(inverted(*it));
     r.total = steps.size();
     if (steps.empty()) return r;
-    std::unique_ptr<RenameJournal> j = RenameJournal::begin(programFolder, BatchKind::Undo, steps, r.error);
-    if (!j) return r;
+    auto begun = RenameJournal::begin(programFolder, BatchKind::Undo, steps);
+    if (!begun) {
+        r.error = begun.message();
+        return r;
+    }
+    std::unique_ptr<RenameJournal>& j = *begun;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const JournalStep& s = steps[i];
         const bool ok = renameNoReplace(s.folder, s.from, s.to) == RenameOutcome::Renamed;
-        if (!j->record(i, ok ? StepState::Done : StepState::Failed)) {
-            r.error = j->error() + "；撤消已停止";
+        if (const text::Status recorded = j->record(i, ok ? StepState::Done : StepState::Failed); !recorded) {
+            r.error = recorded.message() + "；撤消已停止";
             return r;  // the journal stays: the next start offers to finish or roll back
         }
         if (ok) {
@@ -547,7 +534,7 @@ UndoResult undoLastBatch(const fs::path& programFolder) {
             r.restored.push_back(s);
         }
     }
-    if (std::string closing = j->close(); !closing.empty()) r.error = closing;
+    if (const text::Status closing = j->close(); !closing) r.error = closing.message();
     return r;
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "text/result.h"
+
 namespace tavrin::renamer {
 
 struct JournalStep {
@@ -35,36 +37,34 @@ enum class StepState { Pending, Done, Failed, Undone };
 
 class RenameJournal {
 public:
-    // Writes and syncs the plan. Refused, with the reason in `error`, when the journal cannot be written or
-    // a batch that did not end is still waiting to be finished or rolled back.
-    static std::unique_ptr<RenameJournal> begin(const std::filesystem::path& programFolder, BatchKind kind,
-                                                std::vector<JournalStep> steps, std::string& error);
+    // Writes and syncs the plan. Refused when the journal cannot be written or a batch that did not end is
+    // still waiting to be finished or rolled back.
+    static text::Result<std::unique_ptr<RenameJournal>> begin(const std::filesystem::path& programFolder,
+                                                              BatchKind kind, std::vector<JournalStep> steps);
     // Reopens a journal left behind, its steps' states read from the records and settled against the files.
-    // Null when there is none, or with `error` set when it cannot be read.
-    static std::unique_ptr<RenameJournal> resume(const std::filesystem::path& programFolder,
-                                                 std::string& error);
+    // Null when there is none; a failure when it cannot be read.
+    static text::Result<std::unique_ptr<RenameJournal>> resume(const std::filesystem::path& programFolder);
     ~RenameJournal();
     RenameJournal(const RenameJournal&) = delete;
     RenameJournal& operator=(const RenameJournal&) = delete;
 
-    // Appends a step's outcome. False when the journal cannot be written (see error()): the batch should
-    // stop, as it could no longer be recovered reliably.
-    bool record(std::size_t step, StepState state);
+    // Appends a step's outcome. A failure when the journal cannot be written (and every later record fails
+    // alike): the batch should stop, as it could no longer be recovered reliably.
+    text::Status record(std::size_t step, StepState state);
     // Notes that the steps done are being undone, before the first is.
-    bool markRollBack();
-    // The batch is over: stores what can be undone and removes the journal. Returns the error text, empty
-    // on success; on failure the journal stays, and the next start offers it again.
-    std::string close();
+    text::Status markRollBack();
+    // The batch is over: stores what can be undone and removes the journal. On failure the journal stays,
+    // and the next start offers it again.
+    text::Status close();
 
     const std::vector<JournalStep>& steps() const { return m_steps; }
     StepState state(std::size_t step) const;
     bool rollingBack() const;  // some step was undone already
     BatchKind kind() const { return m_kind; }
-    const std::string& error() const { return m_error; }
 
 private:
     RenameJournal() = default;
-    bool appendLine(const std::string& line);
+    text::Status appendLine(const std::string& line);
 
     std::filesystem::path m_folder;
     BatchKind m_kind = BatchKind::Rename;
@@ -72,7 +72,7 @@ private:
     std::vector<StepState> m_states;
     int m_fd = -1;
     bool m_rollingBack = false;
-    std::string m_error;
+    std::string m_writeFailure;  // once a record could not be written, no later one is
 };
 
 // A batch that did not end, as found in the journal.
@@ -87,10 +87,10 @@ struct InterruptedBatch {
 
 // A journal left behind, settled against the files on disk (a step whose old name is gone and whose new name
 // is there was done before the program stopped). A journal with no step left to run is closed here (its
-// undo stored), so only a batch the user must decide on is returned. A journal that cannot be read is
-// returned as such in `error` when given.
-std::optional<InterruptedBatch> findInterruptedBatch(const std::filesystem::path& programFolder,
-                                                     std::string* error = nullptr);
+// undo stored), so only a batch the user must decide on is returned; nothing when there is none. A journal
+// that cannot be read or closed is a failure.
+text::Result<std::optional<InterruptedBatch>> findInterruptedBatch(
+    const std::filesystem::path& programFolder);
 
 enum class Recovery { Finish, RollBack };
 

@@ -200,32 +200,34 @@ SwapRunResult runRenameWithSwaps(std::vector<FileRow>& rows, const RuleSettings&
         if (!aside[i].empty()) plan.push_back({rows[i].folder, aside[i], rows[i].newName});
     std::unique_ptr<RenameJournal> journal;
     if (!journalFolder.empty() && !plan.empty()) {
-        std::string error;
-        journal = RenameJournal::begin(journalFolder, BatchKind::Swap, plan, error);
-        if (!journal) return refuse(error);
+        auto begun = RenameJournal::begin(journalFolder, BatchKind::Swap, plan);
+        if (!begun) return refuse(begun.message());
+        journal = std::move(*begun);
     }
 
     std::vector<Step> done;
     auto undoAll = [&](const std::string& why) {
-        if (journal) journal->markRollBack();
+        // The files are put back even when the journal can no longer be written.
+        if (journal) static_cast<void>(journal->markRollBack());
         std::string stuck;
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
             if (step(it->folder, it->to, it->from) != RenameOutcome::Renamed) {
                 stuck += "\n" + (it->folder / it->to).string() + " 未能改回 " + it->from;
                 continue;
             }
-            if (journal) journal->record(it->index, StepState::Undone);
+            if (journal) static_cast<void>(journal->record(it->index, StepState::Undone));
         }
         // Closed only when every file is back: otherwise the journal tells the next start what is left.
-        if (journal && stuck.empty()) journal->close();
+        if (journal && stuck.empty()) static_cast<void>(journal->close());
         return refuse(why + (stuck.empty() ? "；已全部改回原名" : stuck));
     };
     for (std::size_t k = 0; k < plan.size(); ++k) {
         const JournalStep& s = plan[k];
         const bool ok = step(s.folder, s.from, s.to) == RenameOutcome::Renamed;
-        const bool recorded = !journal || journal->record(k, ok ? StepState::Done : StepState::Failed);
+        const text::Status recorded =
+            journal ? journal->record(k, ok ? StepState::Done : StepState::Failed) : text::Status();
         if (ok && s.from != s.to) done.push_back({s.folder, s.from, s.to, k});
-        if (!recorded) return undoAll(journal->error());
+        if (!recorded) return undoAll(recorded.message());
         if (ok) continue;
         const FileRow& r = rows[k < rows.size() ? k : 0];
         if (k < rows.size()) return undoAll("“" + (r.folder / r.oldName).string() + "”未能更名");
@@ -236,9 +238,9 @@ SwapRunResult runRenameWithSwaps(std::vector<FileRow>& rows, const RuleSettings&
                        rows[row].newName + "”");
     }
     if (journal) {
-        if (std::string failure = journal->close(); !failure.empty()) {
+        if (const text::Status closed = journal->close(); !closed) {
             // Every file has its new name; only the record for undo is missing, and the journal stays.
-            result.error = failure;
+            result.error = closed.message();
         }
     }
     for (auto& r : rows) {

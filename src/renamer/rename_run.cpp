@@ -176,8 +176,12 @@ RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, con
         std::vector<JournalStep> plan;
         plan.reserve(rows.size());
         for (const FileRow& r : rows) plan.push_back({r.folder, r.oldName, r.newName});
-        journal = RenameJournal::begin(journalFolder, BatchKind::Rename, std::move(plan), count.error);
-        if (!journal) return count;  // nothing renamed; the rows keep what they had
+        auto begun = RenameJournal::begin(journalFolder, BatchKind::Rename, std::move(plan));
+        if (!begun) {
+            count.error = begun.message();
+            return count;  // nothing renamed; the rows keep what they had
+        }
+        journal = std::move(*begun);
     }
     FolderCache cache;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -193,15 +197,16 @@ RunCount runRename(std::vector<FileRow>& rows, const RuleSettings& settings, con
         } else {
             r.undoName.clear();
         }
-        const bool recorded = !journal || journal->record(i, ok ? StepState::Done : StepState::Failed);
+        const text::Status recorded =
+            journal ? journal->record(i, ok ? StepState::Done : StepState::Failed) : text::Status();
         if (done) done(i, ok);
         if (!recorded) {
-            count.error = journal->error() + "；更名已停止，下次打开批量更名时可以完成或改回这一批";
+            count.error = recorded.message() + "；更名已停止，下次打开批量更名时可以完成或改回这一批";
             for (std::size_t k = i + 1; k < rows.size(); ++k) rows[k].undoName.clear();
             return count;
         }
     }
-    if (journal) count.error = journal->close();
+    if (journal) count.error = journal->close().message();
     return count;
 }
 

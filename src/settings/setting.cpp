@@ -188,8 +188,8 @@ std::string write(const fs::path& programFolder, const std::vector<Change>& chan
         const fs::path path = filePath(programFolder, file);
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        std::string error;
-        if (!text::IniFile::writeValues(path, entries, &error)) return "无法保存" + labels + "：" + error;
+        if (const text::Status written = text::IniFile::writeValues(path, entries); !written)
+            return "无法保存" + labels + "：" + written.message();
     }
     return {};
 }
@@ -213,9 +213,8 @@ std::string writeMissingDefaults(const fs::path& programFolder, const std::vecto
         if (complete) continue;
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        std::string error;
-        if (!text::IniFile::writeValues(path, entries, &error))
-            failures += (failures.empty() ? "" : "\n") + error;
+        if (const text::Status written = text::IniFile::writeValues(path, entries); !written)
+            failures += (failures.empty() ? "" : "\n") + written.message();
     }
     return failures;
 }

@@ -239,11 +239,11 @@ bool SettingsWindow::save() {
     // Stored for the server just saved, so the secret store's entry names the right server and user.
     QLineEdit* password = field(kTagLibraryPasswordField);
     if (password && !password->text().isEmpty()) {
-        const std::string error = customtags::storeTagLibraryPassword(
+        const text::Status stored = customtags::storeTagLibraryPassword(
             m_programFolder, customtags::loadTagLibrarySettings(m_programFolder),
             password->text().toStdString());
-        if (!error.empty()) {
-            m_platform.showMessage("", error, 255, false);
+        if (!stored) {
+            m_platform.showMessage("", stored.message(), 255, false);
             return false;
         }
         password->clear();
@@ -266,13 +266,13 @@ bool SettingsWindow::testConnection() {
     m_testResult->setText(QStringLiteral("正在连接……"));
     m_testResult->repaint();
     m_platform.setWaitCursor(true);
-    const customtags::ServerTest result = customtags::testTagLibraryServer(library, password);
+    const text::Result<std::string> result = customtags::testTagLibraryServer(library, password);
     m_platform.setWaitCursor(false);
-    m_testResult->setText(qs(result.message));
+    m_testResult->setText(qs(result ? *result : result.message()));
     QPalette palette = m_testResult->palette();
-    palette.setColor(QPalette::WindowText, result.ok ? QColor(0x26, 0x80, 0x26) : QColor(0xC0, 0x1C, 0x28));
+    palette.setColor(QPalette::WindowText, result ? QColor(0x26, 0x80, 0x26) : QColor(0xC0, 0x1C, 0x28));
     m_testResult->setPalette(palette);
-    return result.ok;
+    return result.ok();
 }
 
 }  // namespace tavrin::shell

@@ -183,10 +183,6 @@ DecodedText decode(std::string_view bytes) {
     return d;
 }
 
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
-
 std::string errnoText(const std::string& what, const fs::path& path) {
     return what + " " + path.string() + "：" + systemErrorText(errno);
 }
@@ -215,10 +211,10 @@ ReadStatus readFile(const fs::path& path, std::string& out) {
 }
 
 // Readers see the old file or the new one, never a part.
-bool writeAtomically(const fs::path& target, std::string_view data, std::string* error) {
-    const std::string failure = writeFileAtomically(target, data);
-    if (!failure.empty()) setError(error, failure);
-    return failure.empty();
+Status writeAtomically(const fs::path& target, std::string_view data) {
+    std::string failure = writeFileAtomically(target, data);
+    if (!failure.empty()) return Failure{std::move(failure)};
+    return {};
 }
 
 bool hasLineBreak(std::string_view s) {
@@ -399,16 +395,15 @@ private:
 
 }  // namespace
 
-bool IniFile::writeValue(const fs::path& path, std::string_view section, std::string_view key,
-                         std::string_view value, std::string* error) {
-    return writeValues(path, {{std::string(section), std::string(key), std::string(value)}}, error);
+Status IniFile::writeValue(const fs::path& path, std::string_view section, std::string_view key,
+                           std::string_view value) {
+    return writeValues(path, {{std::string(section), std::string(key), std::string(value)}});
 }
 
-bool IniFile::writeValues(const fs::path& path, const std::vector<Entry>& entries, std::string* error) {
+Status IniFile::writeValues(const fs::path& path, const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         if (std::string why = refusal(e); !why.empty()) {
-            setError(error, "无法保存 " + path.string() + "：" + why);
-            return false;
+            return Failure{"无法保存 " + path.string() + "：" + why};
         }
     }
 
@@ -418,22 +413,19 @@ bool IniFile::writeValues(const fs::path& path, const std::vector<Entry>& entrie
     if (fs::is_symlink(path, ec)) {
         target = fs::weakly_canonical(path, ec);
         if (ec) {
-            setError(error, "无法解析链接 " + path.string() + "：" + systemErrorText(ec));
-            return false;
+            return Failure{"无法解析链接 " + path.string() + "：" + systemErrorText(ec)};
         }
     }
 
     WriterLock lock;
     if (std::string failure = lock.take(target); !failure.empty()) {
-        setError(error, std::move(failure));
-        return false;
+        return Failure{std::move(failure)};
     }
     // Read under the lock, so what other writers stored before is kept.
     std::string bytes;
     const ReadStatus status = readFile(target, bytes);
     if (status == ReadStatus::Failed) {
-        setError(error, errnoText("无法读取", target));
-        return false;
+        return Failure{errnoText("无法读取", target)};
     }
     const DecodedText decoded = decode(bytes);
     std::vector<Line> lines = splitLines(decoded.utf8);
@@ -454,7 +446,7 @@ bool IniFile::writeValues(const fs::path& path, const std::vector<Entry>& entrie
             added += e.section.size() + e.key.size() + e.value.size() + 8;
         }
     }
-    if (!changed) return true;  // every key there already: the file stays as it is
+    if (!changed) return {};  // every key there already: the file stays as it is
 
     std::string out;
     out.reserve(decoded.utf8.size() + added + 8);
@@ -463,7 +455,7 @@ bool IniFile::writeValues(const fs::path& path, const std::vector<Entry>& entrie
         out += line.text;
         out += line.eol;
     }
-    return writeAtomically(target, out, error);
+    return writeAtomically(target, out);
 }
 
 }  // namespace tavrin::text

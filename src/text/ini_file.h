@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/result.h"
+
 namespace tavrin::text {
 
 // A settings file in the Windows profile format ("[section]" lines and "key=value" lines), read the way
@@ -49,12 +51,11 @@ public:
     // theirs. The lock file goes when the write is done. Several keys are one read and one write.
     //
     // Values are written as given; one that is not valid UTF-8 or holds CR or LF is refused and the file
-    // left alone, as is a section or key name that could not be read back. On failure returns false and
-    // sets *error, when given, to a message naming the file and the cause.
-    static bool writeValues(const std::filesystem::path& path, const std::vector<Entry>& entries,
-                            std::string* error = nullptr);
-    static bool writeValue(const std::filesystem::path& path, std::string_view section, std::string_view key,
-                           std::string_view value, std::string* error = nullptr);
+    // left alone, as is a section or key name that could not be read back. A failure names the file and the
+    // cause.
+    static Status writeValues(const std::filesystem::path& path, const std::vector<Entry>& entries);
+    static Status writeValue(const std::filesystem::path& path, std::string_view section,
+                             std::string_view key, std::string_view value);
 
 private:
     struct Section {

@@ -5,14 +5,16 @@
 //
 // A back-end keeps one table of function pointers, filled on first use:
 //   struct CurlCalls { decltype(&curl_easy_init) easy_init; ... };
-//   const CurlCalls* curlCalls(std::string* why) {
+//   text::Result<const CurlCalls*> curlCalls() {
 //       return text::loadCalls<CurlCalls>({"libcurl.so.4"}, [](text::SharedLibrary& lib, CurlCalls& c) {
 //           return lib.bind(c.easy_init, "curl_easy_init") && ...;
-//       }, why);
+//       });
 //   }
 
 #include <initializer_list>
 #include <string>
+
+#include "text/result.h"
 
 namespace tavrin::text {
 
@@ -47,9 +49,9 @@ private:
 };
 
 // Loads a table of calls once per process (thread-safe). `fill` binds each member and returns false if any
-// is missing. Returns the table, or nullptr with the reason in `why` (the same reason on every later call).
+// is missing. Returns the table, or why it could not be had (the same reason on every later call).
 template <class Calls, class Fill>
-const Calls* loadCalls(std::initializer_list<const char*> sonames, Fill fill, std::string* why) {
+Result<const Calls*> loadCalls(std::initializer_list<const char*> sonames, Fill fill) {
     struct Loaded {
         Calls calls{};
         std::string error;
@@ -65,8 +67,8 @@ const Calls* loadCalls(std::initializer_list<const char*> sonames, Fill fill, st
         }
         return result;
     }();
-    if (!loaded.ok && why != nullptr) *why = loaded.error;
-    return loaded.ok ? &loaded.calls : nullptr;
+    if (!loaded.ok) return Failure{loaded.error};
+    return &loaded.calls;
 }
 
 }  // namespace tavrin::text

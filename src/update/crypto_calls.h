@@ -4,7 +4,7 @@
 
 #include <openssl/evp.h>
 
-#include <string>
+#include "text/result.h"
 
 namespace tavrin::update {
 
@@ -27,8 +27,7 @@ struct CryptoCalls {
     decltype(&EVP_md5) md5;
 };
 
-// The calls; nullptr when libcrypto cannot be loaded, with the reason in `why` (in Chinese, naming the
-// library).
-const CryptoCalls* cryptoCalls(std::string* why = nullptr);
+// The calls, or why libcrypto cannot be loaded (naming the library).
+text::Result<const CryptoCalls*> cryptoCalls();
 
 }  // namespace tavrin::update

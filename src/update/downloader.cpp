@@ -118,11 +118,11 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         bool totalSeen = false;
     } progress{this, &onTotal, std::chrono::steady_clock::now()};
 
-    std::string missing;
-    const web::CurlCalls* calls = web::curlCalls(&missing);
+    const auto loaded = web::curlCalls();
+    const web::CurlCalls* calls = loaded ? *loaded : nullptr;
     CURL* curl = calls ? calls->easy_init() : nullptr;
     if (!calls) {
-        result.error = "下载失败:" + missing;
+        result.error = "下载失败:" + loaded.message();
     } else if (!transfer.file) {
         result.error = text::writeFailureText(part, openErrno);
     } else if (!curl) {

@@ -69,7 +69,8 @@ std::uint32_t crc32Of(std::string_view bytes) {
 }
 
 std::string md5HexUpper(std::string_view bytes) {
-    const CryptoCalls* crypto = cryptoCalls();
+    const auto loaded = cryptoCalls();
+    const CryptoCalls* crypto = loaded ? *loaded : nullptr;
     if (!crypto) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

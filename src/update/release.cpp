@@ -20,10 +20,10 @@ constexpr std::size_t kSignatureBytes = 64;
 
 // Only made once libcrypto is loaded, so the table is there when they run.
 struct KeyFree {
-    void operator()(EVP_PKEY* k) const { cryptoCalls()->pkey_free(k); }
+    void operator()(EVP_PKEY* k) const { cryptoCalls().value()->pkey_free(k); }
 };
 struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { cryptoCalls()->md_ctx_free(c); }
+    void operator()(EVP_MD_CTX* c) const { cryptoCalls().value()->md_ctx_free(c); }
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
@@ -34,7 +34,8 @@ std::optional<std::string> rawBytes(std::string_view hex, std::size_t size) {
 }
 
 Key privateKey(std::string_view hex) {
-    const CryptoCalls* crypto = cryptoCalls();
+    const auto loaded = cryptoCalls();
+    const CryptoCalls* crypto = loaded ? *loaded : nullptr;
     const auto seed = rawBytes(hex, kKeyBytes);
     if (!crypto || !seed) return nullptr;
     return Key(crypto->pkey_new_raw_private_key(
@@ -42,7 +43,8 @@ Key privateKey(std::string_view hex) {
 }
 
 Key publicKey(std::string_view hex) {
-    const CryptoCalls* crypto = cryptoCalls();
+    const auto loaded = cryptoCalls();
+    const CryptoCalls* crypto = loaded ? *loaded : nullptr;
     const auto raw = rawBytes(hex, kKeyBytes);
     if (!crypto || !raw) return nullptr;
     return Key(crypto->pkey_new_raw_public_key(
@@ -52,7 +54,7 @@ Key publicKey(std::string_view hex) {
 std::optional<std::string> rawPublicOf(EVP_PKEY* key) {
     unsigned char raw[kKeyBytes];
     std::size_t size = sizeof raw;
-    if (cryptoCalls()->pkey_get_raw_public_key(key, raw, &size) != 1 || size != kKeyBytes)
+    if (cryptoCalls().value()->pkey_get_raw_public_key(key, raw, &size) != 1 || size != kKeyBytes)
         return std::nullopt;
     return bytesToHex(std::string_view(reinterpret_cast<const char*>(raw), size), false);
 }
@@ -104,7 +106,7 @@ std::string releaseSignedText(const UpdateInfo& info) {
 std::optional<std::string> signText(std::string_view privateKeyHex, std::string_view text) {
     const Key key = privateKey(privateKeyHex);
     if (!key) return std::nullopt;
-    const CryptoCalls& crypto = *cryptoCalls();
+    const CryptoCalls& crypto = *cryptoCalls().value();
     MdCtx ctx(crypto.md_ctx_new());
     if (!ctx) return std::nullopt;
     unsigned char signature[kSignatureBytes];
@@ -120,7 +122,7 @@ bool verifyText(std::string_view publicKeyHex, std::string_view text, std::strin
     const Key key = publicKey(publicKeyHex);
     const auto signature = rawBytes(signatureHex, kSignatureBytes);
     if (!key || !signature) return false;
-    const CryptoCalls& crypto = *cryptoCalls();
+    const CryptoCalls& crypto = *cryptoCalls().value();
     MdCtx ctx(crypto.md_ctx_new());
     if (!ctx) return false;
     return crypto.digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
@@ -130,7 +132,8 @@ bool verifyText(std::string_view publicKeyHex, std::string_view text, std::strin
 }
 
 std::optional<std::string> sha256OfFile(const std::filesystem::path& file) {
-    const CryptoCalls* crypto = cryptoCalls();
+    const auto loaded = cryptoCalls();
+    const CryptoCalls* crypto = loaded ? *loaded : nullptr;
     if (!crypto) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     MdCtx ctx(crypto->md_ctx_new());
@@ -213,11 +216,8 @@ std::string releaseCheckText(ReleaseCheck check) {
             return "本程序没有配置发布公钥,无法验证更新文件的签名,为安全起见不能安装此更新。";
         case ReleaseCheck::BadSignature:
             return "更新信息的签名无效:它不是用发布密钥签署的,更新文件未被安装。";
-        case ReleaseCheck::CannotVerify: {
-            std::string why;
-            cryptoCalls(&why);
-            return "无法验证更新文件的签名(" + why + "),为安全起见不能安装此更新。";
-        }
+        case ReleaseCheck::CannotVerify:
+            return "无法验证更新文件的签名(" + cryptoCalls().message() + "),为安全起见不能安装此更新。";
         case ReleaseCheck::OldSignature:
             return "更新信息是按旧方式签名的(签名未包含下载文件名),发布者须用新版发布工具重新签署此版本,"
                    "更新文件未被安装。";

@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-#include <string>
+#include "text/result.h"
 
 namespace tavrin::web {
 
@@ -20,8 +20,8 @@ struct CurlCalls {
     decltype(&curl_strequal) strequal;
 };
 
-// The calls, after libcurl's global set-up (done once per process); nullptr when libcurl cannot be
-// loaded, with the reason in `why` (in Chinese, naming the library).
-const CurlCalls* curlCalls(std::string* why = nullptr);
+// The calls, after libcurl's global set-up (done once per process), or why libcurl cannot be loaded (naming
+// the library).
+text::Result<const CurlCalls*> curlCalls();
 
 }  // namespace tavrin::web

@@ -12,10 +12,10 @@ namespace {
 
 // Only made once libcurl is loaded, so the table is there when they run.
 struct CurlDeleter {
-    void operator()(CURL* c) const { curlCalls()->easy_cleanup(c); }
+    void operator()(CURL* c) const { curlCalls().value()->easy_cleanup(c); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curlCalls()->slist_free_all(l); }
+    void operator()(curl_slist* l) const { curlCalls().value()->slist_free_all(l); }
 };
 
 struct BodySink {
@@ -112,15 +112,15 @@ std::string HttpClient::completeHeaders(std::string_view headers, std::string_vi
 
 std::string HttpClient::request(HttpExchange& x) const {
     x.failure.clear();
-    std::string why;
-    const CurlCalls* curl = curlCalls(&why);
-    if (!curl) {
+    const auto calls = curlCalls();
+    if (!calls) {
         x.status = 0;
         x.returnedHeaders.clear();
         x.returnedCookies.clear();
-        x.failure = why;
+        x.failure = calls.message();
         return {};
     }
+    const CurlCalls* curl = *calls;
     const auto setopt = curl->easy_setopt;
     std::unique_ptr<CURL, CurlDeleter> handle(curl->easy_init());
     if (!handle) return {};

@@ -379,8 +379,8 @@ public:
             EXPECT_NE(a.message.find(m_dir.string()), std::string::npos);
         }
         // What is on disk is enough to bring every file to one side.
-        std::string error;
-        if (tavrin::renamer::findInterruptedBatch(program(), &error)) {
+        const auto left = tavrin::renamer::findInterruptedBatch(program());
+        if (left && *left) {
             const auto r = tavrin::renamer::recoverBatch(
                 program(), finish ? tavrin::renamer::Recovery::Finish : tavrin::renamer::Recovery::RollBack);
             EXPECT_EQ(r.error, "");
@@ -388,7 +388,7 @@ public:
             EXPECT_TRUE(finish ? allNew : allOld);
             EXPECT_FALSE(fs::exists(program() / "rename-journal.txt"));
         }
-        EXPECT_EQ(error, "");
+        EXPECT_EQ(left.message(), "");
         // Every file under a new name is in the record of the last batch, so undo reaches it.
         const auto undo = tavrin::renamer::undoLastBatch(program());
         EXPECT_EQ(undo.error, "");

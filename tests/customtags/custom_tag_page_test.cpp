@@ -66,7 +66,7 @@ private:
             std::filesystem::copy_file(TAVRIN_CLI, exe);
             TagLibrarySettings s = loadTagLibrarySettings(folder());
             std::filesystem::create_directories(exe.parent_path() / "dat");
-            if (!saveTagLibrarySettings(exe.parent_path(), s).empty()) return "settings not written";
+            if (!saveTagLibrarySettings(exe.parent_path(), s)) return "settings not written";
         }
         QProcess p;
         p.start(QString::fromStdString(exe.string()), args);
@@ -105,7 +105,7 @@ private slots:
             s.socket = m_server->socketPath().string();
             s.database = name;
             s.user = testsupport::MariaDbServer::user();
-            QCOMPARE(saveTagLibrarySettings(folder(), s), std::string());
+            QCOMPARE(saveTagLibrarySettings(folder(), s).message(), std::string());
         }
         m_shownSteps.clear();
         m_closingSteps.clear();
@@ -196,7 +196,7 @@ private slots:
         add("mine", "1");
         // Another program adds a tag to the same library.
         DbConnection other;
-        QCOMPARE(openTagLibrary(other, folder(), emptyTagDatabaseBytes), std::string());
+        QCOMPARE(openTagLibrary(other, folder(), emptyTagDatabaseBytes).message(), std::string());
         QVERIFY(addTag(other, "theirs", "2").stored);
         QCOMPARE(items("调用自定义标签"), std::vector<std::string>{"mine"});
         auto* refresh = f().as<QComboBox>("调用自定义标签")->findChild<QAction*>("刷新标签列表");

@@ -13,6 +13,7 @@
 #include "support/mariadb_server.h"
 
 using namespace tavrin::customtags;
+namespace text = tavrin::text;
 namespace fs = std::filesystem;
 using tavrin::testsupport::MariaDbServer;
 using tavrin::testsupport::readFile;
@@ -57,7 +58,8 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
                : db.open("Driver={MariaDB ODBC 3.1 Driver};SERVER=localhost;SOCKET=" +
                          server().socketPath().string() + ";UID=root;PWD=;DATABASE=" + name);
     if (!opened) return ::testing::AssertionFailure() << db.lastErrorText();
-    if (!ensureTagTable(db, prefix, error)) return ::testing::AssertionFailure() << error;
+    if (const text::Status ready = ensureTagTable(db, prefix); !ready)
+        return ::testing::AssertionFailure() << ready.message();
     return ::testing::AssertionSuccess();
 }
 
@@ -548,7 +550,7 @@ TEST_F(SqliteDbTest, DamagedLockedAndReadOnlyDatabasesFailWithoutHarm) {
     TagOutcome added = addTag(reader, "new", "x");
     EXPECT_FALSE(added.stored);
     EXPECT_NE(added.message.find(kMsgAddFailed), std::string::npos);
-    EXPECT_EQ(readTagList(reader).size(), 1u);
+    EXPECT_EQ(readTagList(reader).value().size(), 1u);
     EXPECT_EQ(changeTag(reader, "1", "y").message, std::string(kMsgChangeFailed) + "原因：" + kMsgReadOnly);
     EXPECT_EQ(deleteTag(reader, "1", "n").message, std::string("删除：n 失败！原因：") + kMsgReadOnly);
 
@@ -604,8 +606,8 @@ TEST_F(ServerDbTest, TwoProgramsAddingTheSameNameAtOnceStoreExactlyOneRow) {
     for (DbConnection& c : others) {
         ASSERT_TRUE(c.openMySql("127.0.0.1", db, "root", "", std::to_string(server().tcpPort()), "8.0"))
             << c.lastErrorText();
-        std::string error;
-        ASSERT_TRUE(ensureTagTable(c, "tavrin_", error)) << error;
+        const text::Status ready = ensureTagTable(c, "tavrin_");
+        ASSERT_TRUE(ready) << ready.message();
     }
     for (int round = 0; round < 5; ++round) {
         const std::string name = "同名" + std::to_string(round);
@@ -622,7 +624,7 @@ TEST_F(ServerDbTest, TwoProgramsAddingTheSameNameAtOnceStoreExactlyOneRow) {
             }
         }
     }
-    EXPECT_EQ(readTagList(m_db).size(), 5u);
+    EXPECT_EQ(readTagList(m_db).value().size(), 5u);
 
     // A tag that another user deleted meanwhile: change and delete say they failed.
     const TagOutcome added = addTag(m_db, "gone", "x");
@@ -647,9 +649,9 @@ TEST_F(ServerDbTest, ALostConnectionIsReportedAndTheNextOperationReconnects) {
     // The first call on the dead connection says so as a server failure; the next one reconnects.
     EXPECT_EQ(failed.message.rfind(kMsgServerFailure, 0), 0u) << failed.message;
     EXPECT_NE(failed.message.find("连接已断开"), std::string::npos) << failed.message;
-    EXPECT_EQ(readTagList(m_db).size(), 1u);
+    EXPECT_EQ(readTagList(m_db).value().size(), 1u);
     ASSERT_TRUE(addTag(m_db, "c", "3").stored);
-    EXPECT_EQ(readTagList(m_db).size(), 2u);
+    EXPECT_EQ(readTagList(m_db).value().size(), 2u);
 
     DbConnection lost;
     ASSERT_TRUE(
@@ -692,17 +694,19 @@ TEST_F(ServerDbTest, ServerSettingsAreCheckedBeforeAnythingIsWritten) {
         EXPECT_FALSE(conn.isOpen()) << c.what;
     }
 
-    std::string error;
     for (const char* bad : {"a-b", "x;drop", "tab le", "`", "前缀"}) {
-        EXPECT_FALSE(ensureTagTable(m_db, bad, error)) << bad;
-        EXPECT_EQ(error, kMsgBadPrefix);
+        const text::Status refused = ensureTagTable(m_db, bad);
+        EXPECT_FALSE(refused) << bad;
+        EXPECT_EQ(refused.message(), kMsgBadPrefix);
     }
     // Other tables of the database are left alone; a table of the name that is not a tag table is refused.
     ASSERT_NE(m_db.execute("CREATE TABLE dede_archives (id INT PRIMARY KEY, title TEXT)"), nullptr);
     ASSERT_NE(m_db.execute("CREATE TABLE other_tag (x INT)"), nullptr);
-    EXPECT_FALSE(ensureTagTable(m_db, "other_", error));
-    EXPECT_NE(error.find("不是标签表"), std::string::npos) << error;
-    ASSERT_TRUE(ensureTagTable(m_db, "dede_", error)) << error;
+    const text::Status notTags = ensureTagTable(m_db, "other_");
+    EXPECT_FALSE(notTags);
+    EXPECT_NE(notTags.message().find("不是标签表"), std::string::npos) << notTags.message();
+    const text::Status dede = ensureTagTable(m_db, "dede_");
+    ASSERT_TRUE(dede) << dede.message();
     DbRecordset tables;
     ASSERT_TRUE(tables.open("SHOW TABLES", m_db, true));
     EXPECT_EQ(tables.recordCount(), 4);  // dede_archives, dede_tag, other_tag, tavrin_tag

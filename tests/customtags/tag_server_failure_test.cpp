@@ -104,7 +104,7 @@ protected:
 
 TEST_F(TagServerFailureTest, AKilledServerIsToldAndTheNextOperationReconnects) {
     DbConnection connection;
-    ASSERT_EQ(openTagLibrary(connection, m_folder.path, {}), "");
+    ASSERT_EQ(openTagLibrary(connection, m_folder.path, {}).message(), "");
     ASSERT_TRUE(addTag(connection, "首页", "<p>首页</p>").stored);
 
     // Killed between two operations.
@@ -134,14 +134,14 @@ TEST_F(TagServerFailureTest, AKilledServerIsToldAndTheNextOperationReconnects) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"首页|<p>首页</p>", "底部|<p>底部</p>"}));
     out = addTag(connection, "列表", big + "end");
     EXPECT_TRUE(out.stored) << out.message;
-    EXPECT_EQ(readTagList(connection).size(), 3u);
+    EXPECT_EQ(readTagList(connection).value().size(), 3u);
 }
 
 // A server that stops answering in the middle (SIGSTOP), and one that never answers at all: each operation
 // gives up after the time-out of the settings (2 s here, against the minute a read could take before).
 TEST_F(TagServerFailureTest, AServerThatStopsAnsweringTimesOut) {
     DbConnection connection;
-    ASSERT_EQ(openTagLibrary(connection, m_folder.path, {}), "");
+    ASSERT_EQ(openTagLibrary(connection, m_folder.path, {}).message(), "");
     ASSERT_TRUE(addTag(connection, "首页", "a").stored);
 
     ASSERT_TRUE(stopProcess(m_server->pid()));
@@ -164,7 +164,7 @@ TEST_F(TagServerFailureTest, AServerThatStopsAnsweringTimesOut) {
               0);
     DbConnection hung;
     started = Clock::now();
-    const std::string failure = openTagLibrary(hung, m_folder.path, {});
+    const std::string failure = openTagLibrary(hung, m_folder.path, {}).message();
     took = Clock::now() - started;
     ::close(silent);
     EXPECT_NE(failure.find("超时"), std::string::npos) << failure;

@@ -13,6 +13,7 @@
 #include "support/unprivileged_user.h"
 
 using namespace tavrin::customtags;
+namespace text = tavrin::text;
 namespace fs = std::filesystem;
 using tavrin::testsupport::readFile;
 
@@ -30,12 +31,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_folder); }
     void open() {
-        prepareTagDatabase(m_db, m_file, emptyTagDatabaseBytes);
+        const text::Status prepared = prepareTagDatabase(m_db, m_file, emptyTagDatabaseBytes);
+        ASSERT_TRUE(prepared) << prepared.message();
         ASSERT_TRUE(m_db.isOpen()) << m_db.lastErrorText();
     }
     std::vector<std::string> names() {
         std::vector<std::string> r;
-        for (const TagItem& t : readTagList(m_db)) r.push_back(t.name);
+        const auto list = readTagList(m_db);
+        for (const TagItem& t : list.value()) r.push_back(t.name);
         return r;
     }
 
@@ -46,22 +49,23 @@ protected:
 TEST_F(TagStoreTest, PreparationWritesAMissingFileOnceAndNeverTouchesAnExistingOne) {
     EXPECT_FALSE(fs::exists(m_folder / "dat"));
     int asked = 0;
-    prepareTagDatabase(m_db, m_file, [&] {
+    const text::Status prepared = prepareTagDatabase(m_db, m_file, [&] {
         ++asked;
         return emptyTagDatabaseBytes();
     });
+    ASSERT_TRUE(prepared) << prepared.message();
     ASSERT_TRUE(m_db.isOpen()) << m_db.lastErrorText();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(readTagList(m_db).empty());
+    EXPECT_TRUE(readTagList(m_db).value().empty());
     const std::string written = readFile(m_file);
     EXPECT_EQ(written, emptyTagDatabaseBytes());
 
     // A second showing neither rewrites the file nor opens again.
     const auto handle = m_db.handle();
-    prepareTagDatabase(m_db, m_file, [&] {
+    EXPECT_TRUE(prepareTagDatabase(m_db, m_file, [&] {
         ++asked;
         return std::string("x");
-    });
+    }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(m_db.handle(), handle);
 
@@ -70,14 +74,15 @@ TEST_F(TagStoreTest, PreparationWritesAMissingFileOnceAndNeverTouchesAnExistingO
     std::ofstream(m_file, std::ios::binary | std::ios::trunc)
         << "garbage that is no database at all, not even close";
     const std::string damaged = readFile(m_file);
-    prepareTagDatabase(m_db, m_file, emptyTagDatabaseBytes);
+    const text::Status refused = prepareTagDatabase(m_db, m_file, emptyTagDatabaseBytes);
+    EXPECT_EQ(refused.message(), kMsgDamaged);
     EXPECT_FALSE(m_db.isOpen());
     EXPECT_EQ(readFile(m_file), damaged);
     EXPECT_EQ(addTag(m_db, "a", "b").message, kMsgDamaged);
     EXPECT_EQ(changeTag(m_db, "1", "b").message, kMsgDamaged);
     EXPECT_EQ(readTagContent(m_db, "1"), std::nullopt);
     EXPECT_EQ(deleteTag(m_db, "1", "a").message, "删除：a 失败！");
-    EXPECT_TRUE(readTagList(m_db).empty());
+    EXPECT_EQ(readTagList(m_db).message(), kMsgDamaged);
 }
 
 TEST_F(TagStoreTest, AddRefusesDuplicatesByTrimmedNameAndStoresTheNameAsTyped) {
@@ -144,7 +149,7 @@ TEST_F(TagStoreTest, ChangeAndDeleteReportWhatReallyHappened) {
 
     // Ids are never reused, so a remembered id cannot reach a newer tag.
     ASSERT_TRUE(addTag(m_db, "c", "three").stored);
-    EXPECT_EQ(readTagList(m_db).back().id, 3);
+    EXPECT_EQ(readTagList(m_db).value().back().id, 3);
 }
 
 struct TagsRun {

@@ -42,18 +42,15 @@ TEST(SiteCheck, SettingsFileValuesAndFaults) {
         {R"({"colour": "red"})", false},
     };
     for (const auto& c : cases) {
-        CheckSettings s;
-        s.style = "kept";
-        std::string error;
-        EXPECT_EQ(parseCheckSettings(c.json, "/base", s, error), c.ok) << c.json;
+        const auto s = parseCheckSettings(c.json, "/base");
+        EXPECT_EQ(s.ok(), c.ok) << c.json;
         if (!c.ok) {
-            EXPECT_FALSE(error.empty()) << c.json;
-            EXPECT_EQ(s.style, "kept") << "a bad file changes nothing";
+            EXPECT_FALSE(s.message().empty()) << c.json;
         }
     }
-    CheckSettings file;
-    std::string error;
-    ASSERT_TRUE(parseCheckSettings(cases[0].json, "/base", file, error));
+    const auto parsed = parseCheckSettings(cases[0].json, "/base");
+    ASSERT_TRUE(parsed) << parsed.message();
+    const CheckSettings& file = *parsed;
     EXPECT_EQ(file.dedecms, "5.7sp2");
     EXPECT_EQ(file.root, fs::path("/base/site"));
 

@@ -93,10 +93,9 @@ TEST_F(SettingsWritersTest, ThreadsWritingManyKeysLoseNone) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&file, t] {
             for (int i = 0; i < 25; ++i) {
-                std::string error;
-                EXPECT_TRUE(text::IniFile::writeValue(file, "t" + std::to_string(t), "k" + std::to_string(i),
-                                                      std::to_string(i), &error))
-                    << error;
+                const text::Status written = text::IniFile::writeValue(
+                    file, "t" + std::to_string(t), "k" + std::to_string(i), std::to_string(i));
+                EXPECT_TRUE(written) << written.message();
             }
         });
     for (auto& t : threads) t.join();

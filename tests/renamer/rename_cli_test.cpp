@@ -132,12 +132,11 @@ TEST_F(RenameCliTest, UsageErrors) {
 // and the way out; --recover finish completes it; --undo then works by the recorded names.
 TEST_F(RenameCliTest, InterruptedBatchIsRecoveredAndTheLastBatchUndone) {
     {
-        std::string error;
         auto journal = RenameJournal::begin(g_programFolder, BatchKind::Rename,
-                                            {{m_dir, "a.txt", "0.txt"}, {m_dir, "b.txt", "1.txt"}}, error);
-        ASSERT_TRUE(journal) << error;
+                                            {{m_dir, "a.txt", "0.txt"}, {m_dir, "b.txt", "1.txt"}});
+        ASSERT_TRUE(journal) << journal.message();
         fs::rename(m_dir / "a.txt", m_dir / "0.txt");
-        ASSERT_TRUE(journal->record(0, StepState::Done));
+        ASSERT_TRUE((*journal)->record(0, StepState::Done));
     }
     CliRun r = run({"--ext", "bak", "--scope", "ext", p("b.txt")});
     EXPECT_EQ(r.status, 1);

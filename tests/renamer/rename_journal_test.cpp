@@ -128,7 +128,9 @@ TEST_F(RenameJournalTest, KilledAtEveryStepRecoversToAllOldOrAllNew) {
                 make(b.names);
                 fs::remove(m_program / "rename-undo.txt");
                 ASSERT_TRUE(runKilledAt(point, b.swaps, b.names, b.rule));
-                const auto left = findInterruptedBatch(m_program);
+                const auto found = findInterruptedBatch(m_program);
+                ASSERT_TRUE(found) << found.message();
+                const std::optional<InterruptedBatch>& left = *found;
                 // Killed after the last rename: every step had run, so the next start only closes the
                 // batch, and it can be undone.
                 if (point >= b.points - (b.swaps ? 1 : 2)) {
@@ -153,7 +155,7 @@ TEST_F(RenameJournalTest, KilledAtEveryStepRecoversToAllOldOrAllNew) {
                 EXPECT_EQ(r.error, "");
                 EXPECT_EQ(r.failed, 0u);
                 EXPECT_EQ(files(), choice == Recovery::Finish ? after : before);
-                EXPECT_FALSE(findInterruptedBatch(m_program));
+                EXPECT_EQ(findInterruptedBatch(m_program).value(), std::nullopt);
                 EXPECT_FALSE(fs::exists(m_program / "rename-journal.txt"));
                 if (choice == Recovery::Finish) {
                     // The finished batch is the last batch: undo works by its names.
@@ -207,9 +209,9 @@ TEST_F(RenameJournalTest, NoJournalNoRename) {
 
     // A journal that is not one is not guessed at: no new batch until a person has looked.
     std::ofstream(m_program / "rename-journal.txt") << "garbage\n";
-    std::string error;
-    EXPECT_FALSE(findInterruptedBatch(m_program, &error));
-    EXPECT_NE(error.find("已损坏"), std::string::npos) << error;
+    const auto broken = findInterruptedBatch(m_program);
+    EXPECT_FALSE(broken);
+    EXPECT_NE(broken.message().find("已损坏"), std::string::npos) << broken.message();
     EXPECT_NE(runRename(list, {}, {}, m_program).error, "");
     EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "content of a"}}));
 }

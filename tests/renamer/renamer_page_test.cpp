@@ -306,13 +306,12 @@ private slots:
             make("a.txt");
             make("b.txt");
             {
-                std::string error;
                 auto journal = renamer::RenameJournal::begin(
                     programDir(), renamer::BatchKind::Rename,
-                    {{filesDir(), "a.txt", "0.txt"}, {filesDir(), "b.txt", "1.txt"}}, error);
-                QVERIFY(journal);
+                    {{filesDir(), "a.txt", "0.txt"}, {filesDir(), "b.txt", "1.txt"}});
+                QVERIFY(journal && *journal);
                 fs::rename(filesDir() / "a.txt", filesDir() / "0.txt");
-                QVERIFY(journal->record(0, renamer::StepState::Done));
+                QVERIFY((*journal)->record(0, renamer::StepState::Done).ok());
             }
             testsupport::ToolPageHost next(programDir());
             ui::ToolPageContext ctx = next.context();

@@ -119,8 +119,8 @@ TEST_F(IniFileTest, WriteValueChangesOnlyThatKey) {
         const fs::path file = m_dir / "config.ini";
         fs::remove(file);
         if (c.before) writeFile(file, *c.before);
-        std::string error;
-        ASSERT_TRUE(IniFile::writeValue(file, c.section, c.key, c.value, &error)) << error;
+        const Status written = IniFile::writeValue(file, c.section, c.key, c.value);
+        ASSERT_TRUE(written) << written.message();
         EXPECT_EQ(readFile(file), c.after);
         EXPECT_EQ(dirEntries(), std::vector<std::string>{"config.ini"});  // no temporary file left behind
         if (c.value.find('\n') == std::string::npos) {
@@ -148,9 +148,9 @@ TEST_F(IniFileTest, WriteValueRefusesNamesThatCannotBeReadBack) {
     };
     for (const auto& [section, key] : cases) {
         SCOPED_TRACE(section + " / " + key);
-        std::string error;
-        EXPECT_FALSE(IniFile::writeValue(m_dir / "x.ini", section, key, "v", &error));
-        EXPECT_FALSE(error.empty());
+        const Status written = IniFile::writeValue(m_dir / "x.ini", section, key, "v");
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(written.message().empty());
     }
     EXPECT_TRUE(dirEntries().empty());
 }
@@ -161,9 +161,9 @@ TEST_F(IniFileTest, WriteValueRefusesValuesThatCannotBeReadBackAndKeepsTheFile) 
     for (const std::string value : {"/home/u/\xD7\xD6.png", "a\r\n[更新]\r\n地址=x", "a\nb", "a\rb"}) {
         SCOPED_TRACE(value);
         writeFile(file, before);
-        std::string error;
-        EXPECT_FALSE(IniFile::writeValue(file, "皮肤", "皮肤地址", value, &error));
-        EXPECT_FALSE(error.empty());
+        const Status written = IniFile::writeValue(file, "皮肤", "皮肤地址", value);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(written.message().empty());
         EXPECT_EQ(readFile(file), before);
     }
 }
@@ -177,9 +177,9 @@ TEST_F(IniFileTest, OneLineThatIsNotUtf8CostsNoOtherLine) {
 }
 
 TEST_F(IniFileTest, WriteValueFailsWithoutFolderAndLeavesNothing) {
-    std::string error;
-    EXPECT_FALSE(IniFile::writeValue(m_dir / "dat" / "config.ini", "s", "k", "v", &error));
-    EXPECT_NE(error.find("dat"), std::string::npos);
+    const Status written = IniFile::writeValue(m_dir / "dat" / "config.ini", "s", "k", "v");
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("dat"), std::string::npos);
     EXPECT_TRUE(dirEntries().empty());
 }
 
@@ -208,9 +208,9 @@ TEST_F(IniFileTest, WriteValuesSetsSeveralKeysInOneWriteAndAddsDefaultsOnlyWhere
     EXPECT_EQ(readFile(file), "[a]\nx=2\ny=3\n\n[b]\nz=4\nw=default\n");
 
     // One refused entry: nothing is written, and the message names the file.
-    std::string error;
-    EXPECT_FALSE(IniFile::writeValues(file, {{"a", "x", "5"}, {"a", "bad", "two\nlines"}}, &error));
-    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    const Status refused = IniFile::writeValues(file, {{"a", "x", "5"}, {"a", "bad", "two\nlines"}});
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message().find(file.string()), std::string::npos) << refused.message();
     EXPECT_EQ(readFile(file), "[a]\nx=2\ny=3\n\n[b]\nz=4\nw=default\n");
 
     // Only defaults, all there: the file is not touched at all.

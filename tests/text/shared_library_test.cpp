@@ -13,12 +13,11 @@ struct StringCalls {
 };
 
 TEST(SharedLibraryTest, BindsCallsOnceFromTheFirstNameThatLoads) {
-    std::string why = "untouched";
     const auto fill = [](SharedLibrary& lib, StringCalls& calls) { return lib.bind(calls.length, "strlen"); };
-    const StringCalls* calls = loadCalls<StringCalls>({"libtavrin-no-such.so.9", "libc.so.6"}, fill, &why);
-    ASSERT_NE(calls, nullptr);
-    EXPECT_EQ(calls->length("abc"), 3u);
-    EXPECT_EQ(why, "untouched");
+    const auto calls = loadCalls<StringCalls>({"libtavrin-no-such.so.9", "libc.so.6"}, fill);
+    ASSERT_TRUE(calls) << calls.message();
+    ASSERT_NE(*calls, nullptr);
+    EXPECT_EQ((*calls)->length("abc"), 3u);
 }
 
 TEST(SharedLibraryTest, MissingLibraryOrSymbolIsNamedInTheReason) {
@@ -31,15 +30,15 @@ TEST(SharedLibraryTest, MissingLibraryOrSymbolIsNamedInTheReason) {
     struct Calls {
         void (*absent)();
     };
-    std::string why;
     const auto fill = [](SharedLibrary& lib, Calls& calls) {
         return lib.bind(calls.absent, "tavrin_absent_call");
     };
-    EXPECT_EQ(loadCalls<Calls>({"libc.so.6"}, fill, &why), nullptr);
-    EXPECT_EQ(why, "libc.so.6 中没有 tavrin_absent_call（库的版本太旧？）");
-    why.clear();
-    EXPECT_EQ(loadCalls<Calls>({"libc.so.6"}, fill, &why), nullptr);  // the first answer is kept
-    EXPECT_EQ(why, "libc.so.6 中没有 tavrin_absent_call（库的版本太旧？）");
+    const auto first = loadCalls<Calls>({"libc.so.6"}, fill);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(first.message(), "libc.so.6 中没有 tavrin_absent_call（库的版本太旧？）");
+    const auto again = loadCalls<Calls>({"libc.so.6"}, fill);  // the first answer is kept
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.message(), "libc.so.6 中没有 tavrin_absent_call（库的版本太旧？）");
 }
 
 }  // namespace

@@ -294,7 +294,7 @@ TEST(HttpRequest, SelfSignedCertificateIsRefused) {
 
     // The same server is fine for a client that trusts its certificate, so the refusal above is the
     // certificate check and nothing else.
-    const CurlCalls& curl = *curlCalls();
+    const CurlCalls& curl = *curlCalls().value();
     CURL* c = curl.easy_init();
     std::string body;
     curl.easy_setopt(c, CURLOPT_URL, x.url.c_str());

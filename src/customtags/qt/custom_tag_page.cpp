@@ -54,7 +54,7 @@ public:
     // lists again, so tags that others added meanwhile appear.
     void prepare() {
         showPlace();
-        m_openFailure = openTagLibrary(m_db, m_folder, m_entry);
+        m_openFailure = openTagLibrary(m_db, m_folder, m_entry).message();
         refreshTagLists();
     }
 
@@ -66,9 +66,8 @@ public:
             prepare();
             return;
         }
-        std::string error;
-        const std::vector<TagItem> items = readTagList(m_db, {}, &error);
-        if (error.empty() && items != m_shown) fillLists(items);
+        const auto items = readTagList(m_db);
+        if (items && *items != m_shown) fillLists(*items);
     }
 
     // The refresh the user asks for: as showing the page, and it says when the library cannot be reached.
@@ -79,7 +78,11 @@ public:
 
     void closeConnection() { m_db.close(); }
 
-    void refreshTagLists() { fillLists(readTagList(m_db)); }
+    // A list that cannot be read shows empty; the tag operations say why.
+    void refreshTagLists() {
+        const auto items = readTagList(m_db);
+        fillLists(items ? *items : std::vector<TagItem>());
+    }
 
     void fillLists(const std::vector<TagItem>& items) {
         m_shown = items;

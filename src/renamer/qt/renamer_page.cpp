@@ -460,14 +460,13 @@ void RenamerPage::updateUndo() {
 void RenamerPage::offerRecovery() {
     if (m_recoveryOffered) return;
     m_recoveryOffered = true;
-    std::string error;
-    const std::optional<InterruptedBatch> left = findInterruptedBatch(m_programFolder, &error);
-    if (!left) {
-        if (!error.empty()) m_platform.showMessage("", error, 255);
+    const auto left = findInterruptedBatch(m_programFolder);
+    if (!left || !*left) {
+        if (!left) m_platform.showMessage("", left.message(), 255);
         return;
     }
     const bool finish =
-        m_platform.systemMessageBox("询问：", left->recoveryQuestion(), ui::MessageIcon::Question,
+        m_platform.systemMessageBox("询问：", (*left)->recoveryQuestion(), ui::MessageIcon::Question,
                                     ui::MessageButtons::YesNo) == ui::MessageAnswer::Yes;
     m_platform.setWaitCursor(true);
     const RecoveryResult r = recoverBatch(m_programFolder, finish ? Recovery::Finish : Recovery::RollBack);

@@ -251,11 +251,11 @@ fs::path includeTarget(const SiteContext& site, std::string_view file) {
 }
 
 std::vector<Finding> checkInSite(std::string_view bytes, Encoding enc, const SiteContext& site) {
-    std::vector<Tag> top;
+    ReadResult top;
     std::vector<Finding> found = checkTemplate(bytes, enc, site.check, top);
     if (site.root) {
         std::vector<Finding> missing;
-        for (const Tag& t : top) {
+        for (const Tag& t : top.tags) {
             if (t.name != "include") continue;
             const Attribute* a = includeFileAttr(t);
             if (!a || !includeTarget(site, a->value).empty()) continue;

@@ -86,8 +86,8 @@ bool languageWord(std::string_view w) {
 
 class Checker {
 public:
-    Checker(std::string_view text, Encoding enc, const CheckOptions& options, std::vector<Tag>* topTags)
-        : m_text(text), m_enc(enc), m_options(options), m_topTags(topTags) {}
+    Checker(std::string_view text, Encoding enc, const CheckOptions& options, ReadResult* top)
+        : m_text(text), m_enc(enc), m_options(options), m_top(top) {}
 
     std::vector<Finding> run() {
         checkLevel(0, m_text.size(), kDedeSyntax, 0);
@@ -164,7 +164,7 @@ private:
             add("stray-close", Severity::Warning, begin + p,
                 "结束标签 " + u8(text.substr(p, e + 1 - p)) + " 没有对应的开始标签，原样输出到页面");
         }
-        if (depth == 0 && m_topTags) *m_topTags = std::move(r.tags);
+        if (depth == 0 && m_top) *m_top = std::move(r);
     }
 
     void checkTag(std::string_view text, std::size_t base, const Tag& t, const Syntax& syn, bool top,
@@ -334,7 +334,7 @@ private:
     std::string_view m_text;
     Encoding m_enc;
     CheckOptions m_options;
-    std::vector<Tag>* m_topTags;
+    ReadResult* m_top;
     std::vector<Finding> m_found;
 };
 
@@ -384,9 +384,9 @@ std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const C
 }
 
 std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options,
-                                   std::vector<Tag>& topTags) {
-    topTags.clear();
-    return Checker(bytes, enc, options, &topTags).run();
+                                   ReadResult& top) {
+    top = ReadResult();
+    return Checker(bytes, enc, options, &top).run();
 }
 
 const char* severityName(Severity s) {

@@ -33,9 +33,9 @@ struct CheckOptions {
 
 // Findings ordered by place.
 std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options = {});
-// The same, handing over the top-level tags it read (readTags(bytes)), so a caller need not read them again.
+// The same, handing over what it read at the top level (readTags(bytes)), so a caller need not read it again.
 std::vector<Finding> checkTemplate(std::string_view bytes, Encoding enc, const CheckOptions& options,
-                                   std::vector<Tag>& topTags);
+                                   ReadResult& top);
 
 // The functions a function='...' expression calls, nested calls included, each with its byte offset in
 // `code`: names followed by "(", outside quoted text, that are no method, constructor or language word.

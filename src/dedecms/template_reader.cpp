@@ -1,6 +1,7 @@
 #include "dedecms/template_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -9,10 +10,6 @@ namespace tavrin::dedecms {
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-bool isAreaSpace(char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
-}
 
 // PHP's trim(): space, TAB, LF, CR, NUL and vertical tab.
 bool isTrimmed(char c) {
@@ -26,8 +23,71 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+// What a byte means to the attribute area: white space the area collapses, or the '\\' of "\\]".
+enum : unsigned char { kPlain = 0, kSpace = 1, kOtherSpace = 2, kBackslash = 3 };
+constexpr std::array<unsigned char, 256> kAreaByte = [] {
+    std::array<unsigned char, 256> t{};
+    t[' '] = kSpace;
+    t['\r'] = t['\n'] = t['\t'] = kOtherSpace;
+    t['\\'] = kBackslash;
+    return t;
+}();
+
+unsigned char areaByte(char c) {
+    return kAreaByte[static_cast<unsigned char>(c)];
+}
+
+std::size_t find(std::string_view s, char c, std::size_t from) {
+    if (from >= s.size()) return npos;
+    const void* hit = std::memchr(s.data() + from, c, s.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : npos;
+}
+
+// Text a tag refers to that is not the input's own (a lower-cased name, a collapsed area), kept in blocks
+// owned by the result so its views stay valid when the result moves.
+class Store {
+public:
+    explicit Store(std::vector<std::unique_ptr<char[]>>& blocks) : m_blocks(blocks) {}
+
+    std::string_view keep(std::string_view s) {
+        char* p = take(s.size());
+        std::memcpy(p, s.data(), s.size());
+        return {p, s.size()};
+    }
+    // `s` lower-cased (ASCII letters only); `s` itself when it has no capital.
+    std::string_view lowered(std::string_view s) {
+        std::size_t i = 0;
+        while (i < s.size() && !(s[i] >= 'A' && s[i] <= 'Z')) ++i;
+        if (i == s.size()) return s;
+        char* p = take(s.size());
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const char c = s[k];
+            p[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return {p, s.size()};
+    }
+
+private:
+    char* take(std::size_t n) {
+        if (n > m_left) {
+            const std::size_t size = std::max<std::size_t>(n, 4096);
+            m_blocks.emplace_back(new char[size]);
+            m_at = m_blocks.back().get();
+            m_left = size;
+        }
+        char* p = m_at;
+        m_at += n;
+        m_left -= n;
+        return p;
+    }
+
+    std::vector<std::unique_ptr<char[]>>& m_blocks;
+    char* m_at = nullptr;
+    std::size_t m_left = 0;
+};
+
 // The attribute area as the attribute reader sees it (white-space runs collapsed to one space, ends trimmed,
-// "\]" read as "]"), with the source offset of every byte so findings can point into the file. Most areas
+// "\\]" read as "]"), with the source offset of every byte so findings can point into the file. Most areas
 // need none of these changes: they are then read in place.
 struct Area {
     std::string_view text;
@@ -35,20 +95,20 @@ struct Area {
     std::size_t base = 0;
     std::string copy;                // the changed text, when not direct
     std::vector<std::size_t> where;  // the source offset of each byte of `copy`
-    std::string key;                 // the attribute name being read, kept between tags for its buffer
 
     std::size_t at(std::size_t i) const { return direct ? base + i : where[i]; }
 };
 
-// Whether the raw area already reads as collapsed: single spaces between words only, no "\]".
+// Whether the raw area already reads as collapsed: single spaces between words only, no "\\]".
 bool alreadyCollapsed(std::string_view src, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-        const char c = src[i];
-        if (c == ' ') {
+        const unsigned char k = areaByte(src[i]);
+        if (k == kPlain) continue;
+        if (k == kSpace) {
             if (i == begin || i + 1 == end || src[i + 1] == ' ') return false;
-        } else if (c == '\r' || c == '\n' || c == '\t') {
+        } else if (k == kOtherSpace) {
             return false;
-        } else if (c == '\\' && i + 1 < end && src[i + 1] == ']') {
+        } else if (i + 1 < end && src[i + 1] == ']') {
             return false;
         }
     }
@@ -73,7 +133,8 @@ void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a)
     std::size_t spaceAt = 0;
     for (std::size_t i = begin; i < end; ++i) {
         const char c = src[i];
-        if (isAreaSpace(c)) {
+        const unsigned char k = areaByte(c);
+        if (k == kSpace || k == kOtherSpace) {
             if (!pendingSpace) spaceAt = i;
             pendingSpace = true;
             continue;
@@ -83,7 +144,7 @@ void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a)
             at[m++] = spaceAt;
         }
         pendingSpace = false;
-        if (c == '\\' && i + 1 < end && src[i + 1] == ']') {
+        if (k == kBackslash && i + 1 < end && src[i + 1] == ']') {
             text[m] = ']';
             at[m++] = i;
             ++i;
@@ -98,106 +159,112 @@ void collapse(std::string_view src, std::size_t begin, std::size_t end, Area& a)
     a.direct = false;
 }
 
-void lowerInPlace(std::string& s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
+// Reads one tag's attributes into the end of `attrs`, from `first` on (the tag's own entries).
+class AttributeReader {
+public:
+    AttributeReader(const Area& area, std::string_view s, std::vector<Attribute>& attrs, Store& store)
+        : m_area(area), m_s(s), m_attrs(attrs), m_first(attrs.size()), m_store(store) {}
 
-// The entry named `name`, made at the end when there is none: a later duplicate replaces the value but
-// keeps the first one's place in the order.
-Attribute& slotFor(std::vector<Attribute>& attrs, std::string_view name) {
-    for (auto& a : attrs)
-        if (a.name == name) return a;
-    Attribute& a = attrs.emplace_back();
-    a.name.assign(name);
-    return a;
-}
-
-void setAttr(std::vector<Attribute>& attrs, std::string_view name, std::string_view value,
-             std::size_t namePos, std::size_t valuePos, char quote, bool unterminated = false) {
-    Attribute& a = slotFor(attrs, name);
-    a.value.assign(value);
-    a.namePos = namePos;
-    a.valuePos = valuePos;
-    a.quote = quote;
-    a.unterminated = unterminated;
-}
-
-void parseAttributes(Area& area, Tag& tag) {
-    const std::string_view s = area.text;
-    const std::size_t n = s.size();
-    tag.attrs.reserve(4);
-    std::size_t i = 0;
-    while (i < n && s[i] != ' ') ++i;
-    {
-        const std::string_view head = s.substr(0, i);
-        const std::size_t dot = head.find('.');
-        Attribute& name = tag.attrs.emplace_back();
-        name.name = "tagname";
-        name.value.assign(head.substr(0, dot));
-        lowerInPlace(name.value);
-        name.namePos = name.valuePos = area.at(0);
-        name.quote = ' ';
-        if (dot != npos) {
-            const std::string_view rest = head.substr(dot + 1);
-            const std::string_view second = rest.substr(0, rest.find('.'));
-            if (!second.empty()) setAttr(tag.attrs, "name", second, area.at(dot + 1), area.at(dot + 1), ' ');
-        }
-    }
-    if (i == n) return;
-
-    // A name runs up to "=" and a value up to its end mark, each one piece of the area: they are kept as
-    // ranges and copied once, when the attribute is stored.
-    enum { Name, BeforeValue, Value } state = Name;
-    std::size_t keyBegin = i, valueBegin = 0;
-    std::string& key = area.key;
-    key.clear();
-    std::size_t namePos = npos, valuePos = 0;
-    char quote = 0;
-    for (; i < n; ++i) {
-        const char d = s[i];
-        if (state == Name) {
-            if (d != '=') {
-                if (namePos == npos && d != ' ') namePos = area.at(i);
-            } else {
-                key.assign(trimmed(s.substr(keyBegin, i - keyBegin)));
-                lowerInPlace(key);
-                if (namePos == npos) namePos = area.at(i);
-                state = BeforeValue;
+    void read() {
+        const std::string_view s = m_s;
+        const std::size_t n = s.size();
+        std::size_t i = std::min(find(s, ' ', 0), n);
+        {
+            const std::string_view head = s.substr(0, i);
+            const std::size_t dot = head.find('.');
+            Attribute& name = m_attrs.emplace_back();
+            name.name = "tagname";
+            name.value = m_store.lowered(head.substr(0, dot));
+            name.namePos = name.valuePos = at(0);
+            name.quote = ' ';
+            if (dot != npos) {
+                const std::string_view rest = head.substr(dot + 1);
+                const std::string_view second = rest.substr(0, rest.find('.'));
+                if (!second.empty()) set("name", second, at(dot + 1), at(dot + 1), ' ');
             }
-        } else if (state == BeforeValue) {
-            if (d == ' ') continue;
-            if (d == '"' || d == '\'') {
-                quote = d;
+        }
+        if (i == n) return;
+
+        // The area is collapsed: single spaces only, none at its ends. A name runs up to "=", a value up to
+        // its end mark: each is found with one search.
+        enum { Name, BeforeValue, Value } state = Name;
+        std::size_t keyBegin = i, valueBegin = 0;
+        std::string_view key;
+        std::size_t namePos = npos, valuePos = 0;
+        char quote = 0;
+        while (true) {
+            const std::size_t eq = find(s, '=', i);
+            const std::size_t nameEnd = eq == npos ? n : eq;
+            std::size_t k = i;
+            while (k < nameEnd && s[k] == ' ') ++k;
+            if (k < nameEnd) namePos = at(k);
+            if (eq == npos) break;
+            key = m_store.lowered(trimmed(s.substr(keyBegin, eq - keyBegin)));
+            if (namePos == npos) namePos = at(eq);
+            state = BeforeValue;
+            i = eq + 1;
+            while (i < n && s[i] == ' ') ++i;
+            if (i == n) break;
+            if (s[i] == '"' || s[i] == '\'') {
+                quote = s[i];
                 valueBegin = i + 1;
-                valuePos = i + 1 < n ? area.at(i + 1) : area.at(i) + 1;
+                valuePos = i + 1 < n ? at(i + 1) : at(i) + 1;
             } else {
                 quote = ' ';
                 valueBegin = i;
-                valuePos = area.at(i);
+                valuePos = at(i);
             }
             state = Value;
-        } else if (d == quote && s[i - 1] != '\\') {
-            setAttr(tag.attrs, key, trimmed(s.substr(valueBegin, i - valueBegin)), namePos, valuePos, quote);
-            key.clear();
-            keyBegin = i + 1;
+            std::size_t j = find(s, quote, i + 1);
+            while (j != npos && s[j - 1] == '\\') j = find(s, quote, j + 1);
+            if (j == npos) break;
+            set(key, trimmed(s.substr(valueBegin, j - valueBegin)), namePos, valuePos, quote);
+            key = {};
+            keyBegin = j + 1;
             namePos = npos;
             state = Name;
+            i = j + 1;
+        }
+        // The last attribute ran to the end of the area: a name without "=" is kept as it stands.
+        if (state == Name) key = s.substr(std::min(keyBegin, n));
+        if (!key.empty()) {
+            const std::string_view value = state == Value ? s.substr(valueBegin) : std::string_view();
+            const std::size_t lastNamePos = namePos == npos ? at(n - 1) : namePos;
+            if (state == BeforeValue)
+                set(key, trimmed(value), lastNamePos, at(n - 1) + 1, ' ');
+            else if (state == Value)
+                set(key, trimmed(value), lastNamePos, valuePos, quote, quote != ' ');
+            else
+                set(key, trimmed(value), lastNamePos, valuePos, 0);
         }
     }
-    // The last attribute ran to the end of the area: a name without "=" is kept as it stands.
-    if (state == Name) key.assign(s.substr(keyBegin));
-    if (!key.empty()) {
-        const std::string_view value = state == Value ? s.substr(valueBegin) : std::string_view();
-        const std::size_t lastNamePos = namePos == npos ? area.at(n - 1) : namePos;
-        if (state == BeforeValue)
-            setAttr(tag.attrs, key, trimmed(value), lastNamePos, area.at(n - 1) + 1, ' ');
-        else if (state == Value)
-            setAttr(tag.attrs, key, trimmed(value), lastNamePos, valuePos, quote, quote != ' ');
-        else
-            setAttr(tag.attrs, key, trimmed(value), lastNamePos, valuePos, 0);
+
+private:
+    std::size_t at(std::size_t i) const { return m_area.at(i); }
+
+    // A later duplicate replaces the value but keeps the first one's place in the order.
+    void set(std::string_view name, std::string_view value, std::size_t namePos, std::size_t valuePos,
+             char quote, bool unterminated = false) {
+        Attribute* a = nullptr;
+        for (std::size_t k = m_first; k < m_attrs.size() && !a; ++k)
+            if (m_attrs[k].name == name) a = &m_attrs[k];
+        if (!a) {
+            a = &m_attrs.emplace_back();
+            a->name = name;
+        }
+        a->value = value;
+        a->namePos = namePos;
+        a->valuePos = valuePos;
+        a->quote = quote;
+        a->unterminated = unterminated;
     }
-}
+
+    const Area& m_area;
+    std::string_view m_s;
+    std::vector<Attribute>& m_attrs;
+    std::size_t m_first;
+    Store& m_store;
+};
 
 // Every mark that can end a tag, found in one pass over the text per mark character: the opening words,
 // the closing words with the name written after them, and "/" followed by the closing character. A tag's
@@ -209,13 +276,17 @@ public:
         std::vector<std::size_t> opens, closeMarks, selfCloses;
         std::vector<std::pair<std::string_view, std::size_t>> closers;  // sorted by name, then offset
         Area area;
+        std::vector<std::pair<std::size_t, bool>>
+            attrCounts;  // per tag read: its attributes, whether skipped
 
-        void clear() { opens.clear(), closeMarks.clear(), selfCloses.clear(), closers.clear(); }
+        void clear() {
+            opens.clear(), closeMarks.clear(), selfCloses.clear(), closers.clear(), attrCounts.clear();
+        }
         // What a very long text left behind is given back rather than kept for the life of the thread.
         void trim() {
             constexpr std::size_t kKeep = 1 << 16;
             if (opens.capacity() > kKeep || closeMarks.capacity() > kKeep || selfCloses.capacity() > kKeep ||
-                closers.capacity() > kKeep || area.copy.capacity() > kKeep)
+                closers.capacity() > kKeep || area.copy.capacity() > kKeep || attrCounts.capacity() > kKeep)
                 *this = Buffers();
         }
     };
@@ -312,18 +383,24 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
     if (n <= openSize + 3) return r;
 
     r.tags.reserve(marks.opens().size());
+    r.attrStore.reserve(4 * marks.opens().size());
+    Store store(r.textStore);
     Area& area = buffers.area;
+    // Where each tag's attributes lie in attrStore, in reading order: the views are made once the store
+    // no longer grows.
+    std::vector<std::pair<std::size_t, bool>>& counts = buffers.attrCounts;
+    // The bytes that end a search name.
+    std::array<bool, 256> endsName{};
+    for (const char c : {'/', ' ', '\r', '\n', '\t', syntax.close})
+        endsName[static_cast<unsigned char>(c)] = true;
     std::size_t pos = 0;
     while (true) {
         const std::size_t sPos = marks.nextOpen(pos);
         if (sPos == npos) break;
         const std::size_t i = sPos + openSize;
+        const std::size_t nameLimit = std::min(n, i + kNameSearchBytes);
         std::size_t j = i;
-        while (j < n && j < i + kNameSearchBytes) {
-            const char c = s[j];
-            if (c == '/' || isAreaSpace(c) || c == syntax.close) break;
-            ++j;
-        }
+        while (j < nameLimit && !endsName[static_cast<unsigned char>(s[j])]) ++j;
         const std::string_view searchName = s.substr(i, j - i);
         if (searchName.empty()) {
             r.stop = Stop::EmptyName;
@@ -337,12 +414,12 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
         if (e1 == npos && e3 == npos) {
             r.stop = Stop::NoEnd;
             r.stopPos = sPos;
-            r.stopName = std::string(searchName);
+            r.stopName = searchName;
             break;
         }
         // Built in place; a tag left as text moves to `skipped` afterwards.
         Tag& tag = r.tags.emplace_back();
-        tag.searchName = std::string(searchName);
+        tag.searchName = searchName;
         tag.start = sPos;
         tag.selfCloseMark = e1;
         // A "/}" wins only when it comes before both the next opening tag and the closing tag; with no
@@ -375,15 +452,23 @@ ReadResult readTags(std::string_view s, const Syntax& syntax) {
         }
         collapse(s, tag.attrBegin, tag.attrEnd, area);
         tag.areaBytes = area.text.size();
+        const std::size_t first = r.attrStore.size();
         if (!area.text.empty() && area.text.size() <= kAttributeAreaLimit) {
-            parseAttributes(area, tag);
-            tag.name = tag.attrs.front().value;  // the "tagname" entry, always first
+            AttributeReader(area, area.direct ? area.text : store.keep(area.text), r.attrStore, store).read();
+            tag.name = r.attrStore[first].value;  // the "tagname" entry, always first
         }
         pos = tag.end;
+        counts.emplace_back(r.attrStore.size() - first, !tag.registered());
         if (!tag.registered()) {
             r.skipped.push_back(std::move(tag));
             r.tags.pop_back();
         }
+    }
+    std::size_t next = 0, tagAt = 0, skippedAt = 0;
+    for (const auto& [count, skipped] : counts) {
+        Tag& t = skipped ? r.skipped[skippedAt++] : r.tags[tagAt++];
+        t.attrs = std::span<const Attribute>(r.attrStore.data() + next, count);
+        next += count;
     }
     buffers.trim();
     return r;

@@ -1022,15 +1022,16 @@ json Server::documentSymbols(const Doc& d) const {
             std::string detail;
             for (const auto& a : t.attrs)
                 if (a.name != "tagname")
-                    detail += (detail.empty() ? "" : " ") + a.name + "='" + a.value + "'";
+                    detail +=
+                        (detail.empty() ? "" : " ") + std::string(a.name) + "='" + std::string(a.value) + "'";
             const std::size_t s = begin + t.start, e = begin + t.end;
             const std::size_t nameEnd = s + 1 + syn.space.size() + 1 + t.searchName.size();
-            json sym = {
-                {"name", std::string(1, syn.open) + std::string(syn.space) + ":" + t.searchName + syn.close},
-                {"kind", syn.open == '{' ? 23 : 8},
-                {"range", rangeJson(d, s, e)},
-                {"selectionRange", rangeJson(d, s, std::min(e, nameEnd))},
-                {"children", json::array()}};
+            json sym = {{"name", std::string(1, syn.open) + std::string(syn.space) + ":" +
+                                     std::string(t.searchName) + syn.close},
+                        {"kind", syn.open == '{' ? 23 : 8},
+                        {"range", rangeJson(d, s, e)},
+                        {"selectionRange", rangeJson(d, s, std::min(e, nameEnd))},
+                        {"children", json::array()}};
             if (!detail.empty()) sym["detail"] = detail;
             const TagInfo* info = syn.open == '{' ? tagInfo(t.name) : nullptr;
             const bool php = t.attr("runphp") && t.attr("runphp")->value == "yes";

@@ -77,28 +77,30 @@ std::vector<std::string> tagSignature(std::string_view text) {
     static const std::regex substr("(cn_substrr?\\s*\\(\\s*[^,()]*,\\s*)\\d+", std::regex::icase);
     std::vector<std::string> out;
     auto add = [&](const dedecms::Tag& t, const char* space) {
-        std::string line = std::string(space) + ":" + t.name;
+        std::string line = std::string(space) + ":" + std::string(t.name);
         for (const dedecms::Attribute& a : t.attrs) {
             if (a.name == "titlelen" || a.name == "titlelength" || a.name == "infolen" ||
                 a.name == "infolength")
                 continue;
             static const std::vector<std::string_view> kSubstr = {"cn_substr"};
-            line += " " + a.name + "=" +
-                    (findAnyCaseless(a.value, kSubstr) == std::string_view::npos
-                         ? a.value
-                         : std::regex_replace(a.value, substr, "$1#"));
+            const std::string value(a.value);
+            line += " " + std::string(a.name) + "=" +
+                    (findAnyCaseless(value, kSubstr) == std::string_view::npos
+                         ? value
+                         : std::regex_replace(value, substr, "$1#"));
         }
         out.push_back(std::move(line));
     };
     const dedecms::ReadResult top = dedecms::readTags(text);
     for (const dedecms::Tag& t : top.tags) {
         add(t, "dede");
-        if (t.endedBy == dedecms::TagEnd::CloseTag)
-            for (const dedecms::Tag& f :
-                 dedecms::readTags(dedecms::innerText(text, t), dedecms::kFieldSyntax).tags)
-                add(f, "field");
+        if (t.endedBy == dedecms::TagEnd::CloseTag) {
+            const dedecms::ReadResult inner =
+                dedecms::readTags(dedecms::innerText(text, t), dedecms::kFieldSyntax);
+            for (const dedecms::Tag& f : inner.tags) add(f, "field");
+        }
     }
-    if (top.stop != dedecms::Stop::None) out.push_back("stop:" + top.stopName);
+    if (top.stop != dedecms::Stop::None) out.push_back("stop:" + std::string(top.stopName));
     return out;
 }
 

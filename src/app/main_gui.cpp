@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QTimer>
-#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,30 +10,6 @@
 #include "shell/settings_files.h"
 #include "shell/shell_platform.h"
 #include "shell/startup_update.h"
-
-namespace {
-
-// With TAVRIN_STARTUP_MARK set, prints "first-paint" once the main window's first frame has been drawn and
-// handed to the display: the start-up benchmark times the start from outside by this line.
-class FirstPaintMark : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            // The expose paints and flushes the whole window before control comes back to the loop.
-            QTimer::singleShot(0, [] {
-                std::fputs("first-paint\n", stdout);
-                std::fflush(stdout);
-            });
-        }
-        return false;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // --help and --version need no display: answered before Qt looks for one.
@@ -69,8 +43,13 @@ int main(int argc, char** argv) {
         });
     });
     window.show();
+    // With TAVRIN_STARTUP_MARK set, "first-paint" tells the start-up benchmark, timing from outside, that the
+    // first frame is on the display.
     if (std::getenv("TAVRIN_STARTUP_MARK"))
-        window.windowHandle()->installEventFilter(new FirstPaintMark(&app));
+        QObject::connect(&window, &tavrin::shell::MainWindow::firstFramePainted, &app, [] {
+            std::fputs("first-paint\n", stdout);
+            std::fflush(stdout);
+        });
     tavrin::shell::placeOnScreen(window);
     // The window is up: the update check starts on its own thread.
     tavrin::shell::StartupUpdate update(window, platform, folder, app.applicationFilePath().toStdString(),

@@ -1,7 +1,8 @@
 #pragma once
-// Fixed texts of the product: names, version and the web addresses the shell opens.
+// Fixed texts of the product: names, version and the web addresses the shell opens (the site's own in ui).
 
 #include "program/version.h"
+#include "ui/product_site.h"
 
 namespace tavrin::shell {
 
@@ -9,7 +10,7 @@ inline constexpr const char* kProductName = "Tavrin";
 inline constexpr const char* kWindowCaption = "Tavrin · DedeCMS 标签生成器";
 inline constexpr const char* kVersion = TAVRIN_VERSION;
 inline constexpr const char* kLogoTip = "Tavrin —— 为 DedeCMS 站长打造的模板标签生成工具";
-inline constexpr const char* kOfficialSite = "https://www.tavrin.app/";
-inline constexpr const char* kFeedbackAddress = "https://www.tavrin.app/feedback";
+using ui::kFeedbackAddress;
+inline constexpr const char* kOfficialSite = ui::kProductSite;
 
 }  // namespace tavrin::shell

@@ -608,10 +608,12 @@ bool MainWindow::takesDropAsSkin(QWidget* target) const {
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Expose && !m_drawn && watched == windowHandle()) {
         m_drawn = true;
-        // The frame is painted and flushed once this event is through; two turns of the loop later, what
-        // it queued itself (the start-up mark among it) has gone first.
-        QTimer::singleShot(0, this,
-                           [this] { QTimer::singleShot(0, this, [this] { emit firstFrameDrawn(); }); });
+        // The frame is painted and flushed once this event is through; a turn of the loop later, what it
+        // queued itself has gone first.
+        QTimer::singleShot(0, this, [this] {
+            emit firstFramePainted();
+            QTimer::singleShot(0, this, [this] { emit firstFrameDrawn(); });
+        });
     }
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(e);

@@ -73,7 +73,10 @@ public:
 signals:
     // The saved skin has been read by the start-up loader and handed to the window.
     void skinLoaded();
-    // The first frame is on screen: work that can wait may start now.
+    // The first frame has been painted and handed to the display (one turn of the event loop after it was
+    // exposed): the moment a start is timed by.
+    void firstFramePainted();
+    // The first frame is on screen and what was queued with it has run: work that can wait may start now.
     void firstFrameDrawn();
 
 protected:

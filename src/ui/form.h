@@ -27,6 +27,8 @@ public:
     virtual bool has(std::string_view name) const = 0;
     virtual Kind kind(std::string_view name) const = 0;
 
+    // A control's caption or text: a page's caption, a drop-down list's chosen item; empty for frames, page
+    // hosts and surfaces, which ignore setText.
     virtual std::string text(std::string_view name) const = 0;
     // Writing a one-line edit box fires its text-changed handlers, as typing does.
     virtual void setText(std::string_view name, const std::string& text) = 0;

@@ -20,6 +20,10 @@ bool isTextBox(Kind k) {
 bool isPageHost(Kind k) {
     return k == Kind::Stack || k == Kind::Tabs;
 }
+// Frames, page hosts and surfaces have no text; a drop-down list's text is its chosen item.
+bool hasText(Kind k) {
+    return k != Kind::Frame && !isPageHost(k) && k != Kind::Surface && k != Kind::Combo;
+}
 
 }  // namespace
 
@@ -49,7 +53,6 @@ void ModelForm::add(const ControlSpec& row) {
         case Kind::Frame:
         case Kind::Stack:
         case Kind::Tabs:
-        case Kind::Page:
         case Kind::Picture:
         case Kind::Surface:
         case Kind::Combo:
@@ -113,7 +116,7 @@ void ModelForm::setText(std::string_view name, const std::string& text) {
     } else if (isTextBox(c.kind)) {
         c.text = text;
         fire(c.textChanged);
-    } else if (c.kind != Kind::Combo) {
+    } else if (hasText(c.kind)) {
         c.text = text;
     }
 }

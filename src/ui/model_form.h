@@ -54,7 +54,7 @@ private:
         std::string name;
         int parent = -1;  // index in m_controls; -1 for the root
         std::vector<int> children;
-        std::string text;  // caption, edit text or (for containers and lists) the window title
+        std::string text;  // caption, page caption or edit text
         std::vector<std::string> items;
         int current = -1;  // list item or page
         std::vector<int> pages;

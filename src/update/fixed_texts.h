@@ -11,7 +11,6 @@ inline constexpr const char* kBuiltInAnnouncements =
     "文字=点击标签即复制到剪贴板,直接粘贴到模板中即可使用网址=https://www.tavrin.app/help颜色=8388608;|"
     "文字=使用中遇到问题?欢迎反馈给我们网址=https://www.tavrin.app/feedback颜色=32768;";
 inline constexpr const char* kUpdaterCaption = "Tavrin软件更新系统 v2.1.2015.0118 (https://www.tavrin.app/)";
-inline constexpr const char* kMakerSite = "https://www.tavrin.app/";
 
 inline constexpr const char* kOfflineText =
     "无法获取更新信息和更新内容:\r\n\r\n1.网络连接过慢请稍后再试;\r\n2.网络连接失败请检查连接是否正常;\r\n"

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include "ui/output_box.h"
@@ -96,6 +97,16 @@ private slots:
         QCOMPARE(seen, (QList<int>{1, 1}));
         QCOMPARE(m_form->text("list"), std::string("一"));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_form->selectItem("list", 3));
+    }
+
+    void aTabPageTextIsTheCaptionOnItsTab() {
+        m_form->build({{Kind::Tabs, "tabs", "", 0, 300, 200, 100},
+                       {Kind::Page, "first", "tabs", 0, 0, 0, 0, "第一页"},
+                       {Kind::Page, "second", "tabs", 0, 0, 0, 0, "第二页"}});
+        QCOMPARE(m_form->text("second"), std::string("第二页"));
+        m_form->setText("second", "改名");
+        QCOMPARE(m_form->as<QTabWidget>("tabs")->tabText(1), QStringLiteral("改名"));
+        QCOMPARE(m_form->text("second"), std::string("改名"));
     }
 
     void textColourFollowsWindowsColourValues() {

@@ -5,18 +5,17 @@
 #include <QStyle>
 
 #include "dedecms/template_checker.h"
+#include "ui/qt/qt_text.h"
 
 namespace tavrin::dedecms {
 
 namespace {
 
+using ui::qs;
+
 constexpr int kMarkSize = 16;
 // More findings than this in one emitted text are summed up rather than listed.
 constexpr std::size_t kListedFindings = 5;
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 void placeMark(QLabel* mark, const QPlainTextEdit* box) {
     // Inside the box's top right corner, left of a scroll bar, where tag text rarely reaches.

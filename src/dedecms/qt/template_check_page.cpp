@@ -16,6 +16,7 @@
 
 #include "settings/setting.h"
 #include "ui/qt/file_drop_filter.h"
+#include "ui/qt/qt_text.h"
 
 namespace tavrin::dedecms {
 
@@ -23,15 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using ui::qs;
+
 enum Column { ColFile, ColLine, ColColumn, ColSeverity, ColMessage };
 constexpr int kRoleReport = Qt::UserRole;       // index into the page's reports (files) or snippet findings
 constexpr int kRoleFinding = Qt::UserRole + 1;  // index of the finding in that report
 // Lines shown above and below the finding's line.
 constexpr std::size_t kContextLines = 3;
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QTreeWidget* makeList(QWidget* parent, const char* name, bool withFile) {
     auto* list = new QTreeWidget(parent);

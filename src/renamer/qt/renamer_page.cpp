@@ -6,15 +6,12 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -25,76 +22,13 @@
 #include "renamer/rename_journal.h"
 #include "renamer/rename_plan.h"
 #include "text/codec.h"
+#include "ui/qt/deferred_icon.h"
 #include "ui/qt/look_style.h"
+#include "ui/qt/status_panes.h"
 
 namespace tavrin::renamer {
 
 using ui::Kind;
-
-// A style's standard icon, asked of the style when first drawn: the style decodes every size it has at
-// once, and the toolbar may be built at idle, before the renamer tab is first shown, if ever.
-class DeferredStandardIcon : public QIconEngine {
-public:
-    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, 1.0, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return icon().availableSizes(mode, state);
-    }
-    QString iconName() override { return icon().name(); }
-    // Asked when a button lays itself out; the style has every one of these pictures.
-    bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
-    QIconEngine* clone() const override {
-        auto* copy = new DeferredStandardIcon(m_style, m_which);
-        copy->m_icon = m_icon;
-        return copy;
-    }
-
-private:
-    const QIcon& icon() {
-        if (m_icon.isNull())
-            m_icon = (m_style ? m_style.data() : QApplication::style())->standardIcon(m_which);
-        return m_icon;
-    }
-
-    QPointer<QStyle> m_style;
-    QStyle::StandardPixmap m_which;
-    QIcon m_icon;
-};
-
-class StatusPanes : public QFrame {
-public:
-    explicit StatusPanes(QWidget* parent) : QFrame(parent) {
-        auto* box = new QHBoxLayout(this);
-        box->setContentsMargins(2, 0, 2, 0);
-        box->setSpacing(2);
-        const int widths[] = {190, 0, 120};  // pane 0 also counts name conflicts
-        for (int i = 0; i < 3; ++i) {
-            auto* pane = new QLabel(this);
-            pane->setFrameShape(QFrame::StyledPanel);
-            pane->setFrameShadow(QFrame::Sunken);
-            pane->setTextFormat(Qt::PlainText);
-            if (widths[i]) pane->setFixedWidth(widths[i]);
-            box->addWidget(pane, widths[i] ? 0 : 1);
-            m_panes[i] = pane;
-        }
-        ui::setTextColour(m_panes[1], ui::kAccentTextColour);
-    }
-    QString text(int pane) const { return m_panes[pane]->text(); }
-    void setText(int pane, const QString& t) { m_panes[pane]->setText(t); }
-
-private:
-    QLabel* m_panes[3]{};
-};
 
 namespace {
 
@@ -288,9 +222,8 @@ void RenamerPage::buildList() {
     };
     for (int i = 0; i < kToolCount; ++i) {
         const auto& [caption, icon] = tools[i];
-        QAction* a = caption
-                         ? m_toolBar->addAction(QIcon(new DeferredStandardIcon(st, icon)), ui::qs(caption))
-                         : m_toolBar->addSeparator();
+        QAction* a = caption ? m_toolBar->addAction(ui::deferredStandardIcon(st, icon), ui::qs(caption))
+                             : m_toolBar->addSeparator();
         if (caption) connect(a, &QAction::triggered, this, [this, i] { toolClicked(i); });
         m_tools[static_cast<std::size_t>(i)] = a;
     }
@@ -311,7 +244,8 @@ void RenamerPage::buildList() {
     m_list->installEventFilter(this);
     m_form.registerWidget(m_list);
 
-    m_status = new StatusPanes(page);
+    m_status = new ui::StatusPanes(page, {190, 0, 120});  // pane 0 also counts name conflicts
+    ui::setTextColour(m_status->pane(1), ui::kAccentTextColour);
     m_status->setObjectName(QStringLiteral("状态条"));
     m_status->setGeometry(4, 334, 766, 22);
     m_form.registerWidget(m_status);

@@ -19,10 +19,11 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace tavrin::renamer {
-
-// Status bar with three text panes.
+namespace tavrin::ui {
 class StatusPanes;
+}
+
+namespace tavrin::renamer {
 
 class RenamerPage : public QObject {
     Q_OBJECT
@@ -86,7 +87,7 @@ private:
     QWidget* m_pageWidget = nullptr;  // the Form may be gone while the page's widgets are destroyed
     QTreeWidget* m_list = nullptr;
     QToolBar* m_toolBar = nullptr;
-    StatusPanes* m_status = nullptr;
+    ui::StatusPanes* m_status = nullptr;
     QMenu* m_menu = nullptr;
     std::array<QAction*, kToolCount> m_tools{};
     QAction* m_menuPreview = nullptr;

@@ -17,15 +17,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/qt/qt_text.h"
+
 namespace tavrin::site {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using ui::qs;
+
 fs::path pathOf(const QString& s) {
     return fs::path(s.trimmed().toStdString());
 }

@@ -17,12 +17,18 @@
 
 namespace tavrin::ui {
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+namespace {
+
+// A page's caption, kept on the page: the tab shows it, a page of a stack only holds it.
+constexpr const char* kCaptionProperty = "tavrinCaption";
+
+QTabWidget* tabsOf(QWidget* page) {
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) return tabs;
+    return nullptr;
 }
-std::string str(const QString& s) {
-    return s.toStdString();
-}
+
+}  // namespace
 
 WidgetForm::WidgetForm(QWidget* root) : m_root(root) {
     if (!root->objectName().isEmpty()) {
@@ -105,6 +111,7 @@ QWidget* WidgetForm::add(const ControlSpec& row) {
             break;
         case Kind::Page: {
             w = new QWidget();
+            w->setProperty(kCaptionProperty, text);
             if (auto* stack = qobject_cast<QStackedWidget*>(parent))
                 stack->addWidget(w);
             else if (auto* tabs = qobject_cast<QTabWidget*>(parent))
@@ -172,7 +179,8 @@ std::string WidgetForm::text(std::string_view name) const {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return str(b->text());
     if (auto* g = qobject_cast<QGroupBox*>(w)) return str(g->title());
     if (auto* c = qobject_cast<QComboBox*>(w)) return str(c->currentText());
-    return str(w->windowTitle());
+    if (m_kinds.value(qs(name)) == Kind::Page) return str(w->property(kCaptionProperty).toString());
+    return {};  // frames, page hosts and surfaces have no text
 }
 
 void WidgetForm::setText(std::string_view name, const std::string& text) {
@@ -188,8 +196,11 @@ void WidgetForm::setText(std::string_view name, const std::string& text) {
         button->setText(t);
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(t);
-    else
-        w->setWindowTitle(t);
+    else if (m_kinds.value(qs(name)) == Kind::Page) {
+        w->setProperty(kCaptionProperty, t);
+        if (QTabWidget* tabs = tabsOf(w)) tabs->setTabText(tabs->indexOf(w), t);
+    }
+    // Frames, page hosts, drop-down lists (their text is the chosen item) and surfaces take no text.
 }
 
 bool WidgetForm::checked(std::string_view name) const {

@@ -10,6 +10,7 @@
 
 #include "ui/form.h"
 #include "ui/layout.h"
+#include "ui/qt/qt_text.h"
 
 namespace tavrin::ui {
 
@@ -62,8 +63,5 @@ private:
     QHash<QString, QWidget*> m_widgets;
     QHash<QString, Kind> m_kinds;
 };
-
-QString qs(std::string_view s);
-std::string str(const QString& s);
 
 }  // namespace tavrin::ui

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "ui/platform.h"
+#include "ui/product_site.h"
 #include "ui/qt/image_button.h"
 #include "ui/qt/look_style.h"
 #include "ui/qt/pictures.h"
@@ -345,7 +346,7 @@ void UpdaterWindow::later() {
 }
 
 void UpdaterWindow::openMakerSite() {
-    m_platform.openUrl(kMakerSite);
+    m_platform.openUrl(ui::kProductSite);
 }
 
 void UpdaterWindow::endProgram() {

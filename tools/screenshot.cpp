@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     window.screen()->grabWindow(0, 0, 0, 845, 561).save(outDir + QStringLiteral("/about.png"));
     about->close();
 
-    window.runMenuItem(4);
+    window.runMenuItem(tavrin::shell::MenuItem::Settings);
     if (auto* settings = window.findChild<tavrin::shell::SettingsWindow*>()) {
         settings->move(0, 0);
         settle(150);

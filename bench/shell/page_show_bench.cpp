@@ -18,10 +18,9 @@
 
 namespace {
 
+using tavrin::shell::kPageButtons;
+using tavrin::shell::MainPage;
 using tavrin::shell::MainWindow;
-
-constexpr const char* kPageButtons[] = {"首页标签", "系统标签", "列表标签",
-                                        "内容标签", "其他标签", "辅助工具"};
 
 struct Fixture {
     QTemporaryDir folder;
@@ -68,7 +67,7 @@ void BM_ToolTabFirstShowOnDemand(benchmark::State& state) {
     for (auto _ : state) {
         auto window = shownWindow(state);
         // No turn of the loop after this: nothing else is built yet.
-        window->selectPage(kPageButtons[5]);
+        window->selectPage(kPageButtons[static_cast<int>(MainPage::Tools)]);
         window->repaint();
         state.SetIterationTime(showPage(*window, 5, tab));
     }
@@ -78,7 +77,7 @@ void BM_ToolTabFirstShowAfterIdle(benchmark::State& state) {
     const int tab = static_cast<int>(state.range(0));
     for (auto _ : state) {
         auto window = shownWindow(state);
-        window->selectPage(kPageButtons[5]);
+        window->selectPage(kPageButtons[static_cast<int>(MainPage::Tools)]);
         // The last of the idle builds makes the last tab.
         QTRY_VERIFY_WITH_TIMEOUT(window->form().has("选择模板文件"), 20000);
         state.SetIterationTime(showPage(*window, 5, tab));

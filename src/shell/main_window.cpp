@@ -79,16 +79,17 @@ ui::Layout frameLayout() {
         {Kind::Stack, "bg", "", 9, 99, 786, 405},
     };
     const char* pages[] = {"首页标签", "系统标签", "列表页标签", "内容页标签", "其他标签", "辅助工具", ""};
-    for (int i = 0; i < 7; ++i)
-        l.push_back({Kind::Page, "bgpage" + std::to_string(i), "bg", 0, 0, 0, 0, pages[i]});
+    for (int i = 0; i < kMainPageCount; ++i)
+        l.push_back({Kind::Page, mainPageName(static_cast<MainPage>(i)), "bg", 0, 0, 0, 0, pages[i]});
     // Ends above the bottom strip, which lies over the page host.
     const std::vector<std::string> toolCaptions = {"自定义标签",   "网站克隆",       "文件转码",
                                                    "随机密码生成", "文章伪原创",     "文件批量更名",
                                                    "网站相关",     "更多功能开发中", "模板检查"};
-    for (auto& row : ui::toolTabsLayout("bgpage5", 4, 4, 778, 389, toolCaptions)) l.push_back(std::move(row));
+    for (auto& row : ui::toolTabsLayout(mainPageName(MainPage::Tools), 4, 4, 778, 389, toolCaptions))
+        l.push_back(std::move(row));
     l.push_back({Kind::Link, "vipmoer", ui::toolPageName(ui::ToolPage::More), 20, 20, 600, 20,
                  "更多功能正在开发中，敬请期待，有好的意见请联系我们反馈！"});
-    l.push_back({Kind::Link, "tag", "bgpage6", 20, 20, 200, 20, "自定义标签"});
+    l.push_back({Kind::Link, "tag", mainPageName(MainPage::CustomTagLink), 20, 20, 200, 20, "自定义标签"});
     l.push_back({Kind::Frame, "底部", "", -1, 493, 852, 59});
     l.push_back({Kind::Link, "跳转地址", "底部", 5, 6, 638, 18});
     l.push_back({Kind::Surface, "连接框宽度", "底部", 655, 5, 7, 16});
@@ -149,9 +150,10 @@ MainWindow::MainWindow(ui::Platform& platform, std::filesystem::path programFold
     startSkinLoader();
     m_pack = loadMainPack();
     buildFrame();
-    buildTagPage(0);
+    buildTagPage(tags::TagPage::Home);
     if (start == Start::Whole) {
-        for (int page = 1; page < 5; ++page) buildTagPage(page);
+        for (tags::TagPage page : tags::kTagPages)
+            if (page != tags::TagPage::Home) buildTagPage(page);
         for (int tab = 0; tab < ui::kToolPageCount; ++tab) buildToolTabControls(tab);
         m_toolsShown = true;
     }
@@ -171,18 +173,18 @@ void MainWindow::setUpKeyboard() {
     addKey(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepPage(-1); });
     addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepPage(-1); });
     addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { stepPage(-1); });
-    for (int i = 0; i < 6; ++i)
-        addKey(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), [this, i] { showPageByKeyboard(i); });
+    for (int i = 0; i < kPageButtonCount; ++i)
+        addKey(QKeySequence(Qt::ALT | (Qt::Key_1 + i)),
+               [this, i] { showPageByKeyboard(static_cast<MainPage>(i)); });
     // Pages of the tab control that holds the focus (the tools on page 5).
     addKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown),
            [] { stepTabPage(tabControlOf(QApplication::focusWidget()), 1); });
     addKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
            [] { stepTabPage(tabControlOf(QApplication::focusWidget()), -1); });
 
-    for (int page = 0; page < 5; ++page)
-        if (m_builtTagPages[page])
-            m_form->widget(tags::findPage(static_cast<tags::TagPage>(page))->outputBox)
-                ->setAccessibleName(QStringLiteral("输出"));
+    for (tags::TagPage page : tags::kTagPages)
+        if (m_builtTagPages[tags::pageIndex(page)])
+            m_form->widget(tags::findPage(page)->outputBox)->setAccessibleName(QStringLiteral("输出"));
     // Tab leaves a multi-line box instead of typing a TAB (tag texts bring their own), so no box is a trap.
     for (auto* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
     nameControlsForScreenReaders(this);
@@ -190,35 +192,33 @@ void MainWindow::setUpKeyboard() {
 }
 
 void MainWindow::stepPage(int step) {
-    const int current = std::clamp(currentPage(), 0, 5);
-    showPageByKeyboard((current + step + 6) % 6);
+    const int current = std::clamp(static_cast<int>(currentPage()), 0, kPageButtonCount - 1);
+    showPageByKeyboard(static_cast<MainPage>((current + step + kPageButtonCount) % kPageButtonCount));
 }
 
-void MainWindow::showPageByKeyboard(int page) {
-    selectPage(kPageButtons[page]);
+void MainWindow::showPageByKeyboard(MainPage page) {
+    selectPage(kPageButtons[static_cast<int>(page)]);
     // The focus moves onto the page shown: its output box, or the tool pages' tabs.
-    if (page < kToolsPage)
+    if (page < MainPage::Tools)
         m_form->setFocus(tags::findPage(static_cast<tags::TagPage>(page))->outputBox);
     else
         m_form->widget("vipjj")->setFocus();
 }
 
-void MainWindow::buildTagPage(int page) {
+void MainWindow::buildTagPage(tags::TagPage page) {
     ui::WidgetForm& f = *m_form;
-    const auto tagPage = static_cast<tags::TagPage>(page);
-    tags::buildTagPage(tagPage, f, "bgpage" + std::to_string(page), QFontMetrics(font()), m_platform);
+    tags::buildTagPage(page, f, mainPageName(mainPageOf(page)), QFontMetrics(font()), m_platform);
     for (const auto& [name, tip] : kStyleTips)
         if (f.has(name)) f.setToolTip(name, tip);
-    dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(tagPage)->outputBox)));
-    m_builtTagPages[page] = true;
+    dedecms::watchOutputBox(qobject_cast<QPlainTextEdit*>(f.widget(tags::findPage(page)->outputBox)));
+    m_builtTagPages[tags::pageIndex(page)] = true;
 }
 
-void MainWindow::buildLateTagPage(int page) {
-    if (m_builtTagPages[page]) return;
-    QWidget* root = m_form->widget("bgpage" + std::to_string(page));
+void MainWindow::buildLateTagPage(tags::TagPage page) {
+    if (m_builtTagPages[tags::pageIndex(page)]) return;
+    QWidget* root = m_form->widget(mainPageName(mainPageOf(page)));
     buildTagPage(page);
-    m_form->widget(tags::findPage(static_cast<tags::TagPage>(page))->outputBox)
-        ->setAccessibleName(QStringLiteral("输出"));
+    m_form->widget(tags::findPage(page)->outputBox)->setAccessibleName(QStringLiteral("输出"));
     finishLatePage(root);
 }
 
@@ -257,7 +257,7 @@ void MainWindow::buildLateToolTab(int tab) {
         first->setFocus();
     }
     // Steps a tab adds for the showing of the tools page are due now if that page is already shown.
-    if (currentPage() == kToolsPage)
+    if (currentPage() == MainPage::Tools)
         for (size_t i = stepsBefore; i < m_toolsPageSteps.size(); ++i) m_toolsPageSteps[i]();
 }
 
@@ -267,8 +267,8 @@ void MainWindow::buildRestWhenIdle() {
     QTimer::singleShot(0, this, [this] {
         m_idleBuilding = false;
         // One page per pass: the tag pages, then the tool tabs once the tools page has been shown.
-        for (int page = 1; page < 5; ++page)
-            if (!m_builtTagPages[page]) {
+        for (tags::TagPage page : tags::kTagPages)
+            if (!m_builtTagPages[tags::pageIndex(page)]) {
                 buildLateTagPage(page);
                 buildRestWhenIdle();
                 return;
@@ -346,10 +346,14 @@ void MainWindow::buildFrame() {
     f.widget("logo")->setFocusPolicy(Qt::NoFocus);
 
     m_menu = new QMenu(QStringLiteral("菜单"), this);
-    const char* items[] = {"官方网站", "问题反馈", "联系我们", "关于我们", "设置"};
-    for (int i = 0; i < 5; ++i)
-        connect(m_menu->addAction(ui::qs(items[i])), &QAction::triggered, this,
-                [this, i] { runMenuItem(i); });
+    const std::pair<MenuItem, const char*> items[] = {{MenuItem::OfficialSite, "官方网站"},
+                                                      {MenuItem::Feedback, "问题反馈"},
+                                                      {MenuItem::ContactUs, "联系我们"},
+                                                      {MenuItem::AboutUs, "关于我们"},
+                                                      {MenuItem::Settings, "设置"}};
+    for (const auto& [item, caption] : items)
+        connect(m_menu->addAction(ui::qs(caption)), &QAction::triggered, this,
+                [this, which = item] { runMenuItem(which); });
 
     const std::pair<const char*, const char*> tips[] = {
         {"关闭", "关闭"},     {"最小", "最小化"},   {"下拉", "下拉菜单"}, {"皮肤", "换肤"},
@@ -387,7 +391,7 @@ void MainWindow::setButtonPictures(const char* button, const std::string& normal
 }
 
 void MainWindow::setPageButtonPictures(int selectedPage) {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kPageButtonCount; ++i) {
         const std::string prefix = kNavigationPictures[i].second;
         const std::string pressed = m_pack.getImage(prefix + "按下");
         const bool selected = i == selectedPage;
@@ -521,45 +525,44 @@ void MainWindow::connectHandlers() {
 }
 
 void MainWindow::selectPage(std::string_view button) {
-    int page = -1;
-    for (int i = 0; i < 6; ++i)
-        if (button == kPageButtons[i]) page = i;
-    if (page < 0) return;
+    int index = -1;
+    for (int i = 0; i < kPageButtonCount; ++i)
+        if (button == kPageButtons[i]) index = i;
+    if (index < 0) return;
+    const auto page = static_cast<MainPage>(index);
     // A page left out at start is built when first shown; once the user has moved on from the home page,
     // the others follow while the loop is idle, so that later first shows find them built.
-    if (page < kToolsPage) {
-        buildLateTagPage(page);
+    if (page < MainPage::Tools) {
+        buildLateTagPage(static_cast<tags::TagPage>(page));
     } else {
         m_toolsShown = true;
         buildLateToolTab(m_form->currentIndex("vipjj"));
     }
-    if (page != 0) buildRestWhenIdle();
-    setPageButtonPictures(page);
-    m_form->setCurrentIndex("bg", page);
-    if (page == kToolsPage)
+    if (page != MainPage::Home) buildRestWhenIdle();
+    setPageButtonPictures(index);
+    m_form->setCurrentIndex("bg", index);
+    if (page == MainPage::Tools)
         for (auto& step : m_toolsPageSteps) step();
 }
 
-int MainWindow::currentPage() const {
-    return m_form->currentIndex("bg");
+MainPage MainWindow::currentPage() const {
+    return static_cast<MainPage>(m_form->currentIndex("bg"));
 }
 
-void MainWindow::runMenuItem(int index) {
-    switch (index) {
-        case 0:
+void MainWindow::runMenuItem(MenuItem item) {
+    switch (item) {
+        case MenuItem::OfficialSite:
             m_platform.openUrl(kOfficialSite);
             break;
-        case 1:
-        case 2:
+        case MenuItem::Feedback:
+        case MenuItem::ContactUs:
             m_platform.openUrl(kFeedbackAddress);
             break;
-        case 3:
+        case MenuItem::AboutUs:
             showAbout({kOfficialSite, kFeedbackAddress, kFeedbackAddress, kFeedbackAddress});
             break;
-        case 4:
+        case MenuItem::Settings:
             openSettings();
-            break;
-        default:
             break;
     }
 }

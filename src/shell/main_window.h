@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tags/catalogue.h"
 #include "ui/image_pack.h"
 #include "ui/platform.h"
 #include "ui/qt/widget_form.h"
@@ -25,6 +26,23 @@ namespace tavrin::shell {
 class AboutWindow;
 class SettingsWindow;
 class Ticker;
+
+// Pages of the page host `bg`: the five tag pages (in the order of tags::TagPage), the tools, and the page of
+// the custom tag link. The first six have a page button each.
+enum class MainPage : int { Home, System, List, Content, Other, Tools, CustomTagLink };
+inline constexpr int kMainPageCount = 7;
+inline constexpr int kPageButtonCount = 6;
+
+constexpr MainPage mainPageOf(tags::TagPage page) {
+    return static_cast<MainPage>(tags::pageIndex(page));
+}
+// The name of a page of `bg`; its controls are its children.
+inline std::string mainPageName(MainPage page) {
+    return "bgpage" + std::to_string(static_cast<int>(page));
+}
+
+// The items of the menu behind the 下拉 button, in their order.
+enum class MenuItem : int { OfficialSite, Feedback, ContactUs, AboutUs, Settings };
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -41,7 +59,7 @@ public:
 
     // Clicked handler of the six page buttons.
     void selectPage(std::string_view button);
-    int currentPage() const;
+    MainPage currentPage() const;
 
     // Steps run when the window closes, before the process ends (for example closing the database).
     void addClosingStep(std::function<void()> step) { m_closingSteps.push_back(std::move(step)); }
@@ -49,7 +67,7 @@ public:
     void addToolsPageStep(std::function<void()> step) { m_toolsPageSteps.push_back(std::move(step)); }
 
     QMenu* menu() const { return m_menu; }
-    void runMenuItem(int index);  // 0 官方网站, 1 问题反馈, 2 联系我们, 3 关于我们, 4 设置
+    void runMenuItem(MenuItem item);
     // The settings window (one at a time, not waiting for it to close).
     SettingsWindow* openSettings();
 
@@ -87,11 +105,11 @@ protected:
 
 private:
     void buildFrame();
-    void buildTagPage(int page);
+    void buildTagPage(tags::TagPage page);
     // The controls and handlers of one page of `vipjj`.
     void buildToolTabControls(int tab);
     // Pages HomePageFirst left out, built later (once each).
-    void buildLateTagPage(int page);
+    void buildLateTagPage(tags::TagPage page);
     void buildLateToolTab(int tab);
     void buildRestWhenIdle();
     void finishLatePage(QWidget* root);
@@ -99,7 +117,7 @@ private:
     void decorate();
     void setUpKeyboard();
     void stepPage(int step);
-    void showPageByKeyboard(int page);
+    void showPageByKeyboard(MainPage page);
     void startSkinLoader();
     bool takesDropAsSkin(QWidget* target) const;
     void showSkin(const std::string& bytes);
@@ -120,7 +138,7 @@ private:
     QPointer<AboutWindow> m_about;
     QPointer<SettingsWindow> m_settings;
     Ticker* m_ticker = nullptr;
-    std::array<bool, 5> m_builtTagPages{};
+    std::array<bool, tags::kTagPages.size()> m_builtTagPages{};
     std::array<bool, ui::kToolPageCount> m_builtToolTabs{};
     // The tools page has been shown: its tabs are built as they are shown.
     bool m_toolsShown = false;
@@ -129,11 +147,8 @@ private:
     QWidget* m_top = nullptr;
 };
 
-// Pages of the page host `bg` after the five tag pages (tags::TagPage numbers those).
-enum BgPage : int { kToolsPage = 5, kCustomTagLinkPage = 6 };
-
-// The six page buttons in page order, then the About button.
-inline constexpr const char* kPageButtons[] = {"首页标签", "系统标签", "列表标签",
-                                               "内容标签", "其他标签", "辅助工具"};
+// The six page buttons in page order (MainPage::Home to MainPage::Tools).
+inline constexpr const char* kPageButtons[kPageButtonCount] = {"首页标签", "系统标签", "列表标签",
+                                                               "内容标签", "其他标签", "辅助工具"};
 
 }  // namespace tavrin::shell

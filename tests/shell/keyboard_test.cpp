@@ -45,19 +45,21 @@ private slots:
     void cleanup() { m_host.reset(); }
 
     void keysSwitchPages() {
-        for (int page : {1, 2, 3, 4, 5, 0}) {
+        using shell::MainPage;
+        for (MainPage page : {MainPage::System, MainPage::List, MainPage::Content, MainPage::Other,
+                              MainPage::Tools, MainPage::Home}) {
             key(Qt::Key_Tab, Qt::ControlModifier);
             QCOMPARE(window()->currentPage(), page);
         }
         key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(window()->currentPage(), 5);
+        QCOMPARE(window()->currentPage(), MainPage::Tools);
         key(Qt::Key_3, Qt::AltModifier);
-        QCOMPARE(window()->currentPage(), 2);
+        QCOMPARE(window()->currentPage(), MainPage::List);
         QVERIFY(form().hasFocus("列表页标签输出"));
         QVERIFY(form().widget("列表标签")->property("selected").toBool());
 
         key(Qt::Key_6, Qt::AltModifier);
-        QCOMPARE(window()->currentPage(), 5);
+        QCOMPARE(window()->currentPage(), MainPage::Tools);
         auto* tools = form().as<QTabWidget>("vipjj");
         const int first = tools->currentIndex();
         key(Qt::Key_PageDown, Qt::ControlModifier);
@@ -95,13 +97,13 @@ private slots:
         QCOMPARE(image->state(), ui::DrawState::Pressed);
         QTest::keyRelease(button, Qt::Key_Space);
         QCOMPARE(image->state(), ui::DrawState::Hot);
-        QCOMPARE(window()->currentPage(), 1);
+        QCOMPARE(window()->currentPage(), shell::MainPage::System);
         auto* other = form().as<QPushButton>("其他标签");
         other->setFocus();
         QTest::keyPress(other, Qt::Key_Return);
         QCOMPARE(ui::imageButtonOf(other)->state(), ui::DrawState::Pressed);
         QTest::keyRelease(other, Qt::Key_Return);
-        QCOMPARE(window()->currentPage(), 4);
+        QCOMPARE(window()->currentPage(), shell::MainPage::Other);
     }
 
     void everyControlHasAName() {
@@ -113,7 +115,7 @@ private slots:
         for (const auto& [control, name] : names)
             QCOMPARE(nameOf(form().widget(control)), QString::fromUtf8(name));
         // Every control that takes the focus on the home page says what it is.
-        for (QWidget* w : form().widget("bgpage0")->findChildren<QWidget*>())
+        for (QWidget* w : form().widget(shell::mainPageName(shell::MainPage::Home))->findChildren<QWidget*>())
             if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()))
                 QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
     }
@@ -180,7 +182,7 @@ private slots:
         late.selectPage("辅助工具");
         QTRY_VERIFY_WITH_TIMEOUT(late.form().has("其他标签输出") && late.form().has("选择模板文件"), 20000);
         for (int page = 0; page < 5; ++page) {
-            const std::string name = "bgpage" + std::to_string(page);
+            const std::string name = shell::mainPageName(static_cast<shell::MainPage>(page));
             QCOMPARE(stops(late, name), stops(whole, name));
         }
         for (int tab = 0; tab < ui::kToolPageCount; ++tab) {
@@ -206,7 +208,7 @@ private slots:
     // Lives here beside the other menu and keyboard checks: the fifth menu item.
     void settingsWindowChecksMasksAndSaves() {
         const std::filesystem::path folder = m_host->programFolder();
-        window()->runMenuItem(4);
+        window()->runMenuItem(shell::MenuItem::Settings);
         auto* settings = window()->findChild<shell::SettingsWindow*>();
         QVERIFY(settings && settings->isVisible());
         QLineEdit* key = settings->field("lookup.ip-key");
@@ -233,7 +235,7 @@ private slots:
     // fields the user changed, into the file as it is now, so the other program's keys stay.
     void settingsWindowKeepsKeysWrittenMeanwhileByAnotherProgram() {
         const std::filesystem::path folder = m_host->programFolder();
-        window()->runMenuItem(4);
+        window()->runMenuItem(shell::MenuItem::Settings);
         auto* settings = window()->findChild<shell::SettingsWindow*>();
         QVERIFY(settings);
         const auto* ipHost = program::findSetting("lookup.ip-host");
@@ -251,7 +253,7 @@ private slots:
     // 0600 file, never into config.ini.
     void settingsWindowKeepsTheTagLibraryPasswordOutOfTheIniFile() {
         const std::filesystem::path folder = m_host->programFolder();
-        window()->runMenuItem(4);
+        window()->runMenuItem(shell::MenuItem::Settings);
         auto* settings = window()->findChild<shell::SettingsWindow*>();
         QVERIFY(settings);
         settings->field("taglibrary.prefix")->setText(QStringLiteral("bad-prefix"));

@@ -126,8 +126,8 @@ private slots:
         form().click("反馈");
         QCOMPARE(platform().openedUrls.size(), size_t(1));
         const std::string feedback = platform().openedUrls.back();
-        window()->runMenuItem(0);
-        window()->runMenuItem(2);
+        window()->runMenuItem(shell::MenuItem::OfficialSite);
+        window()->runMenuItem(shell::MenuItem::ContactUs);
         QCOMPARE(platform().openedUrls.size(), size_t(3));
         QVERIFY(platform().openedUrls[1] != feedback);
         QCOMPARE(platform().openedUrls[2], feedback);

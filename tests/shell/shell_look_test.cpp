@@ -144,10 +144,12 @@ private slots:
             const QColor light = at("top", {1, 1}), dark = at("top", {800, 93});
             QVERIFY(light.blue() > dark.blue() + 40 && light.red() > dark.red() + 20);
             // The pages sit 1 px inside the white page host: they do not cover its edge.
-            QCOMPARE(window.form().widget("bgpage0")->geometry().topLeft(), QPoint(1, 1));
+            QCOMPARE(window.form().widget(shell::mainPageName(shell::MainPage::Home))->geometry().topLeft(),
+                     QPoint(1, 1));
 
             // A titled panel: frame 7 px down, not drawn under its title; the title in the accent colour.
-            auto* panel = window.form().widget("bgpage0")->findChild<QGroupBox*>();
+            auto* panel =
+                window.form().widget(shell::mainPageName(shell::MainPage::Home))->findChild<QGroupBox*>();
             QVERIFY(panel);
             const QImage box = panel->grab().toImage();
             QCOMPARE(box.pixelColor(box.width() / 2, 7), ui::kPanelBorderColour);
@@ -271,7 +273,8 @@ private slots:
                 QVERIFY(!top->pixmap().isNull());
                 QCOMPARE(text::IniFile::load(config).value("皮肤", "皮肤地址", ""), path.string());
             }
-            QCOMPARE(window.currentPage(), 3);  // the page stays; no button keeps the selected look
+            QCOMPARE(window.currentPage(),
+                     shell::MainPage::Content);  // the page stays; no button keeps the selected look
             for (const char* b : shell::kPageButtons)
                 QVERIFY(!window.form().widget(b)->property("selected").toBool());
 
@@ -320,11 +323,11 @@ private slots:
         QCOMPARE(normalOf("首页标签"), picture("首页通常"));
         window.form().click("关于软件");
         QCOMPARE(normalOf("系统标签"), picture("系统通常"));
-        QCOMPARE(window.currentPage(), 1);
+        QCOMPARE(window.currentPage(), shell::MainPage::System);
         QVERIFY(window.aboutWindow());
         window.aboutWindow()->form().click("关注按");
         window.aboutWindow()->close();
-        window.runMenuItem(3);  // "关于我们": a different fourth address
+        window.runMenuItem(shell::MenuItem::AboutUs);  // a different fourth address
         window.aboutWindow()->form().click("关注按");
         QCOMPARE(platform.openedUrls.size(), size_t(2));
         QVERIFY(platform.openedUrls[0] != platform.openedUrls[1]);
@@ -412,7 +415,9 @@ private slots:
         const QString before = output->toPlainText();
         // Output box (its viewport takes the drop), a one-line box, and the page itself.
         const std::pair<const char*, QWidget*> targets[] = {
-            {"a.png", output->viewport()}, {"b.jpg", f.widget("样式")}, {"c.gif", f.widget("bgpage1")}};
+            {"a.png", output->viewport()},
+            {"b.jpg", f.widget("样式")},
+            {"c.gif", f.widget(shell::mainPageName(shell::MainPage::System))}};
         for (const auto& [name, target] : targets) {
             auto [path, mime] = picture(name);
             QVERIFY2(dropOn(target, *mime), name);

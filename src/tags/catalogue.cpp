@@ -3,11 +3,13 @@
 #include <array>
 #include <vector>
 
+#include "tags/home_controls.h"
+
 namespace tavrin::tags {
 namespace {
 
 constexpr std::array kPages{
-    TagPageInfo{TagPage::Home, "首页标签", "首页标签", "显示结果"},
+    TagPageInfo{TagPage::Home, "首页标签", "首页标签", home::kOutput},
     TagPageInfo{TagPage::System, "系统标签", "系统标签", "系统标签输出"},
     TagPageInfo{TagPage::List, "列表页标签", "列表标签", "列表页标签输出"},
     TagPageInfo{TagPage::Content, "内容页标签", "内容标签", "内容页标签输出"},

@@ -6,6 +6,7 @@
 
 #include "tags/builders.h"
 #include "tags/catalogue.h"
+#include "tags/home_controls.h"
 
 namespace tavrin::tags {
 
@@ -83,58 +84,58 @@ void builderControls(TagPage page, Layout& out, const ui::TextWidth& fm, LineSta
         case TagPage::Home: {
             at("no2", 0, 1)
                 .label("栏目个数")
-                .field(Kind::IntEdit, "栏目个数", 44)
+                .field(Kind::IntEdit, home::kNavRows, 44)
                 .label("栏目ID")
-                .field(Kind::IntEdit, "上级ID", 44)
+                .field(Kind::IntEdit, home::kNavParentId, 44)
                 .label("类型")
-                .combo("导航类型", 96, {"顶级栏目", "同级栏目", "下级栏目"})
+                .combo(home::kNavType, 96, {"顶级栏目", "同级栏目", "下级栏目"})
                 .label("显示列数")
-                .field(Kind::IntEdit, "显示列数", 44)
+                .field(Kind::IntEdit, home::kNavColumns, 44)
                 .label("Currentstyle")
-                .field(Kind::Edit, "样式", 140);
+                .field(Kind::Edit, home::kNavCurrentStyle, 140);
             // Kept beyond the panel's right edge, out of sight.
-            out.push_back({Kind::Button, "生成导航", "no2", 873, 14, 80, 28, "生成导航"});
+            out.push_back({Kind::Button, home::kMakeNavigation, "no2", 873, 14, 80, 28, "生成导航"});
 
             at("no3", 0, 3)
-                .toggle(Kind::Radio, "默认样式", "默认样式", true)
-                .toggle(Kind::Radio, "选择样式一", "样式一")
-                .toggle(Kind::Radio, "选择样式二", "样式二")
-                .toggle(Kind::Radio, "选择样式三", "样式三")
-                .toggle(Kind::Radio, "选择样式四", "样式四")
-                .toggle(Kind::Check, "升序", "升序")
-                .toggle(Kind::Check, "降序", "降序")
-                .toggle(Kind::Check, "文档筛选选择", "必须含缩略图")
-                .toggle(Kind::Check, "缩略图", "文档连接带缩略图");
+                .toggle(Kind::Radio, home::kStyleDefault, "默认样式", true)
+                .toggle(Kind::Radio, home::kStyleOne, "样式一")
+                .toggle(Kind::Radio, home::kStyleTwo, "样式二")
+                .toggle(Kind::Radio, home::kStyleThree, "样式三")
+                .toggle(Kind::Radio, home::kStyleFour, "样式四")
+                .toggle(Kind::Check, home::kAscending, "升序")
+                .toggle(Kind::Check, home::kDescending, "降序")
+                .toggle(Kind::Check, home::kImagesOnly, "必须含缩略图")
+                .toggle(Kind::Check, home::kImageLink, "文档连接带缩略图");
             at("no3", 1, 3)
                 .label("调用条数")
-                .field(Kind::IntEdit, "调用条数数量", 28)
+                .field(Kind::IntEdit, home::kListRows, 28)
                 .label("栏目ID")
-                .field(Kind::IntEdit, "栏目id", 28)
+                .field(Kind::IntEdit, home::kListTypeId, 28)
                 .label("频道")
-                .combo("内容频道选择", 56, {"全部", "文章", "图片", "软件", "专题"})
+                .combo(home::kChannel, 56, {"全部", "文章", "图片", "软件", "专题"})
                 .label("文章属性")
-                .combo("文章属性选择", 76,
+                .combo(home::kAttribute, 76,
                        {"无属性", "头条[h]", "推荐[c]", "图片[p]", "幻灯[f]", "滚动[s]", "跳转[j]", "图文[a]",
                         "加粗[b]"})
                 .label("标题字数")
-                .field(Kind::IntEdit, "标题字数数量", 28)
+                .field(Kind::IntEdit, home::kTitleLength, 28)
                 .label("摘要字数")
-                .field(Kind::IntEdit, "摘要字数数量", 28)
+                .field(Kind::IntEdit, home::kSummaryLength, 28)
                 .label("显示天数")
-                .field(Kind::IntEdit, "天数数量", 28)
+                .field(Kind::IntEdit, home::kDays, 28)
                 .label("显示列数")
-                .field(Kind::IntEdit, "列数数量", 28);
+                .field(Kind::IntEdit, home::kListColumns, 28);
             at("no3", 2, 3)
                 .label("图片高度")
-                .field(Kind::Edit, "图片高", 40)
+                .field(Kind::Edit, home::kImageHeight, 40)
                 .label("图片宽")
-                .field(Kind::Edit, "图片宽", 40)
+                .field(Kind::Edit, home::kImageWidth, 40)
                 .label("排列")
-                .combo("排列方式选择", 84, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
+                .combo(home::kOrder, 84, {"发布时间", "点击排列", "最后评论", "文章ID", "随机排列"})
                 .label("关键字词")
-                .field(Kind::Edit, "关键词文本", 110)
+                .field(Kind::Edit, home::kKeywords, 110)
                 .label("时间风格")
-                .combo("时间风格", 204,
+                .combo(home::kTimeStyle, 204,
                        {"不显示", "08-08", "12-08-18", "12-08-18 16:18:50", "08-18 17:16:20", "08-20 19:09",
                         "12年08月20日", "2012年07月20日 10点30分54秒", "Mar 28,2012"});
             break;
@@ -316,72 +317,75 @@ constexpr OutputGeometry kOutputs[] = {
 ArticleListFields articleListFields(const ui::Form& f) {
     ArticleListFields a;
     a.style = -1;
-    const char* styles[] = {"默认样式", "选择样式一", "选择样式二", "选择样式三", "选择样式四"};
+    const char* styles[] = {home::kStyleDefault, home::kStyleOne, home::kStyleTwo, home::kStyleThree,
+                            home::kStyleFour};
     for (int i = 0; i < 5; ++i)
         if (f.checked(styles[i])) {
             a.style = i;
             break;
         }
-    a.typeId = f.text("栏目id");
-    a.row = f.text("调用条数数量");
-    a.col = f.text("列数数量");
-    a.titleLen = f.text("标题字数数量");
-    a.infoLen = f.text("摘要字数数量");
-    a.imgHeight = f.text("图片高");
-    a.imgWidth = f.text("图片宽");
-    a.keyword = f.text("关键词文本");
-    a.subDay = f.text("天数数量");
-    a.channel = f.currentIndex("内容频道选择");
-    a.flag = f.currentIndex("文章属性选择");
-    a.order = f.currentIndex("排列方式选择");
-    a.date = f.currentIndex("时间风格");
-    a.ascending = f.checked("升序");
-    a.descending = f.checked("降序");
-    a.imagesOnly = f.checked("文档筛选选择");
-    a.imageLink = f.checked("缩略图");
+    a.typeId = f.text(home::kListTypeId);
+    a.row = f.text(home::kListRows);
+    a.col = f.text(home::kListColumns);
+    a.titleLen = f.text(home::kTitleLength);
+    a.infoLen = f.text(home::kSummaryLength);
+    a.imgHeight = f.text(home::kImageHeight);
+    a.imgWidth = f.text(home::kImageWidth);
+    a.keyword = f.text(home::kKeywords);
+    a.subDay = f.text(home::kDays);
+    a.channel = f.currentIndex(home::kChannel);
+    a.flag = f.currentIndex(home::kAttribute);
+    a.order = f.currentIndex(home::kOrder);
+    a.date = f.currentIndex(home::kTimeStyle);
+    a.ascending = f.checked(home::kAscending);
+    a.descending = f.checked(home::kDescending);
+    a.imagesOnly = f.checked(home::kImagesOnly);
+    a.imageLink = f.checked(home::kImageLink);
     return a;
 }
 
 void runArticleList(ui::Form& f, ui::Platform& p, bool buttonVariant) {
-    if (auto text = buildArticleList(articleListFields(f), buttonVariant)) f.setText("显示结果", *text);
+    if (auto text = buildArticleList(articleListFields(f), buttonVariant)) f.setText(home::kOutput, *text);
     // The box is copied even when no style is selected and nothing was written.
-    p.setClipboardText(f.text("显示结果"));
+    p.setClipboardText(f.text(home::kOutput));
 }
 
 void wireHome(ui::Form& f, ui::Platform& p) {
     auto navigation = [&f, &p] {
         NavigationFields n;
-        n.row = f.text("栏目个数");
-        n.reid = f.text("上级ID");
-        n.col = f.text("显示列数");
-        n.currentStyle = f.text("样式");
-        n.type = f.currentIndex("导航类型");
-        emitTag(f, p, "显示结果", buildNavigation(n));
+        n.row = f.text(home::kNavRows);
+        n.reid = f.text(home::kNavParentId);
+        n.col = f.text(home::kNavColumns);
+        n.currentStyle = f.text(home::kNavCurrentStyle);
+        n.type = f.currentIndex(home::kNavType);
+        emitTag(f, p, home::kOutput, buildNavigation(n));
     };
-    for (const char* name : {"栏目个数", "上级ID", "显示列数", "样式"}) f.onTextChanged(name, navigation);
-    f.onItemSelected("导航类型", [navigation](int) { navigation(); });
-    f.onClicked("生成导航", navigation);
+    for (const char* name : {home::kNavRows, home::kNavParentId, home::kNavColumns, home::kNavCurrentStyle})
+        f.onTextChanged(name, navigation);
+    f.onItemSelected(home::kNavType, [navigation](int) { navigation(); });
+    f.onClicked(home::kMakeNavigation, navigation);
 
     auto live = [&f, &p] { runArticleList(f, p, false); };
-    for (const char* name : {"栏目id", "标题字数数量", "调用条数数量", "摘要字数数量", "列数数量", "天数数量",
-                             "图片宽", "图片高", "关键词文本"})
-        f.onTextChanged(name, live);
-    for (const char* name : {"文章属性选择", "内容频道选择", "排列方式选择", "时间风格"})
-        f.onItemSelected(name, [live](int) { live(); });
     for (const char* name :
-         {"缩略图", "文档筛选选择", "默认样式", "选择样式一", "选择样式二", "选择样式三", "选择样式四"})
+         {home::kListTypeId, home::kTitleLength, home::kListRows, home::kSummaryLength, home::kListColumns,
+          home::kDays, home::kImageWidth, home::kImageHeight, home::kKeywords})
+        f.onTextChanged(name, live);
+    for (const char* name : {home::kAttribute, home::kChannel, home::kOrder, home::kTimeStyle})
+        f.onItemSelected(name, [live](int) { live(); });
+    for (const char* name : {home::kImageLink, home::kImagesOnly, home::kStyleDefault, home::kStyleOne,
+                             home::kStyleTwo, home::kStyleThree, home::kStyleFour})
         f.onClicked(name, live);
     // At most one ordering box is ticked: the one just ticked wins.
-    f.onClicked("升序", [&f, live] {
-        if (f.checked("升序")) f.setChecked("降序", false);
+    f.onClicked(home::kAscending, [&f, live] {
+        if (f.checked(home::kAscending)) f.setChecked(home::kDescending, false);
         live();
     });
-    f.onClicked("降序", [&f, live] {
-        if (f.checked("降序")) f.setChecked("升序", false);
+    f.onClicked(home::kDescending, [&f, live] {
+        if (f.checked(home::kDescending)) f.setChecked(home::kAscending, false);
         live();
     });
-    f.onClicked("生成首页", [&f, &p] { runArticleList(f, p, true); });
-    f.onClicked("清空", [&f] { clearHomePage(f); });
+    f.onClicked(home::kMakeHomeList, [&f, &p] { runArticleList(f, p, true); });
+    f.onClicked(home::kClear, [&f] { clearHomePage(f); });
 }
 
 void wireSystem(ui::Form& f, ui::Platform& p) {
@@ -475,8 +479,8 @@ Layout tagPageLayout(TagPage page, const std::string& pageName, const ui::TextWi
                    g.y, g.w, g.h});
     if (page == TagPage::Home) {
         // Command buttons kept beyond the page's right edge; reached by their mnemonics.
-        out.push_back({Kind::Button, "生成首页", pageName, 841, 382, 160, 35, "生 成(&S)"});
-        out.push_back({Kind::Button, "清空", pageName, 1085, 382, 152, 35, "清 空(&Q)"});
+        out.push_back({Kind::Button, home::kMakeHomeList, pageName, 841, 382, 160, 35, "生 成(&S)"});
+        out.push_back({Kind::Button, home::kClear, pageName, 1085, 382, 152, 35, "清 空(&Q)"});
     }
     return out;
 }
@@ -508,13 +512,15 @@ void wireTagPage(TagPage page, ui::Form& form, ui::Platform& platform) {
 }
 
 void clearHomePage(ui::Form& f) {
-    for (const char* name : {"导航类型", "文章属性选择", "内容频道选择", "排列方式选择", "时间风格"})
+    for (const char* name :
+         {home::kNavType, home::kAttribute, home::kChannel, home::kOrder, home::kTimeStyle})
         f.setCurrentIndex(name, 0);
     for (const char* name :
-         {"栏目个数", "上级ID", "显示列数", "样式", "栏目id", "标题字数数量", "调用条数数量", "摘要字数数量",
-          "图片高", "图片宽", "列数数量", "天数数量", "关键词文本"})
+         {home::kNavRows, home::kNavParentId, home::kNavColumns, home::kNavCurrentStyle, home::kListTypeId,
+          home::kTitleLength, home::kListRows, home::kSummaryLength, home::kImageHeight, home::kImageWidth,
+          home::kListColumns, home::kDays, home::kKeywords})
         f.setText(name, "");
-    f.setText("显示结果", "");
+    f.setText(home::kOutput, "");
 }
 
 std::optional<TagPage> tagPageOfControl(std::string_view control) {

@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/settings_window.h"
 #include "support/main_window_host.h"
+#include "tags/home_controls.h"
 #include "ui/qt/image_button.h"
 #include "ui/tool_page.h"
 
@@ -40,7 +41,7 @@ private slots:
         window()->show();
         QApplication::setActiveWindow(window());
         QVERIFY(QTest::qWaitForWindowActive(window()));
-        form().setFocus("显示结果");
+        form().setFocus(tags::home::kOutput);
     }
     void cleanup() { m_host.reset(); }
 
@@ -85,7 +86,7 @@ private slots:
         }
         QVERIFY(pageButton);
         QVERIFY(windowButton);
-        QVERIFY(!seen.contains(form().widget("生成导航")));
+        QVERIFY(!seen.contains(form().widget(tags::home::kMakeNavigation)));
     }
 
     void spaceAndEnterPressPictureButtons() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/main_window_host.h"
+#include "tags/home_controls.h"
 
 using namespace tavrin;
 
@@ -26,17 +27,18 @@ private slots:
         QVERIFY(window()->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(form().widget("bg")->geometry(), QRect(9, 99, 786, 405));
         QCOMPARE(form().widget("关闭")->geometry(), QRect(778, 0, 27, 25));
-        QCOMPARE(form().widget("显示结果")->geometry(), QRect(13, 239, 760, 142));
+        QCOMPARE(form().widget(tags::home::kOutput)->geometry(), QRect(13, 239, 760, 142));
         QCOMPARE(form().widget("其他标签输出")->geometry(), QRect(12, 213, 762, 166));
         QCOMPARE(form().currentIndex("bg"), 0);
         QCOMPARE(form().count("vipjj"), 9);
         QCOMPARE(form().text("幻灯片宽"), std::string("280"));
-        QVERIFY(form().checked("默认样式"));
+        QVERIFY(form().checked(tags::home::kStyleDefault));
         QCOMPARE(form().widget("关闭")->toolTip(), QString("关闭"));
-        QCOMPARE(form().widget("选择样式三")->toolTip(), QString("样式三：缩略图在左，文章标题及描述在右"));
+        QCOMPARE(form().widget(tags::home::kStyleThree)->toolTip(),
+                 QString("样式三：缩略图在左，文章标题及描述在右"));
         window()->show();
         QVERIFY(QTest::qWaitForWindowActive(window()));
-        QVERIFY(form().hasFocus("显示结果"));
+        QVERIFY(form().hasFocus(tags::home::kOutput));
     }
 
     void catalogueClickWritesBoxAndClipboard() {
@@ -61,10 +63,10 @@ private slots:
 
     void emittingOnOnePageLeavesTheOthers() {
         form().click("网站名称");
-        QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_webname/}"));
+        QCOMPARE(form().text(tags::home::kOutput), std::string("{dede:global.cfg_webname/}"));
         form().click("单选框27");
         QCOMPARE(form().text("系统标签输出"), std::string("{dede:global.cfg_basehost/}"));
-        QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_webname/}"));
+        QCOMPARE(form().text(tags::home::kOutput), std::string("{dede:global.cfg_webname/}"));
         for (const char* box : {"列表页标签输出", "内容页标签输出", "其他标签输出"})
             QCOMPARE(form().text(box), std::string());
     }
@@ -72,13 +74,13 @@ private slots:
     void clipboardFailureStillWritesTheBox() {
         platform().clipboardFails = true;
         form().click("备案号");
-        QCOMPARE(form().text("显示结果"), std::string("{dede:global.cfg_beian/}"));
+        QCOMPARE(form().text(tags::home::kOutput), std::string("{dede:global.cfg_beian/}"));
         QVERIFY(platform().clipboardHistory.empty());
         QVERIFY(platform().messages.empty());
     }
 
     void pageButtonsSwitchPagesAndKeepFields() {
-        form().setText("栏目id", "5");
+        form().setText(tags::home::kListTypeId, "5");
         const char* buttons[] = {"系统标签", "列表标签", "内容标签", "其他标签", "辅助工具", "首页标签"};
         const int pages[] = {1, 2, 3, 4, 5, 0};
         int toolsSteps = 0;
@@ -90,7 +92,7 @@ private slots:
                 QCOMPARE(form().widget(b)->property("selected").toBool(), std::string(b) == buttons[i]);
         }
         QCOMPARE(toolsSteps, 1);
-        QCOMPARE(form().text("栏目id"), std::string("5"));
+        QCOMPARE(form().text(tags::home::kListTypeId), std::string("5"));
         form().click("其他标签");
         form().click("关于软件");  // clears the selected look, keeps the page
         QCOMPARE(form().currentIndex("bg"), 4);
@@ -98,28 +100,28 @@ private slots:
     }
 
     void clearOperationEndsWithEmptyBox() {
-        form().selectItem("导航类型", 2);
-        form().setText("栏目个数", "8");
-        form().setText("关键词文本", "dede");
+        form().selectItem(tags::home::kNavType, 2);
+        form().setText(tags::home::kNavRows, "8");
+        form().setText(tags::home::kKeywords, "dede");
         form().click("升序");
         form().click("清空");
-        QCOMPARE(form().text("显示结果"), std::string());
-        QCOMPARE(form().currentIndex("导航类型"), 0);
-        QCOMPARE(form().text("栏目个数"), std::string());
-        QCOMPARE(form().text("关键词文本"), std::string());
+        QCOMPARE(form().text(tags::home::kOutput), std::string());
+        QCOMPARE(form().currentIndex(tags::home::kNavType), 0);
+        QCOMPARE(form().text(tags::home::kNavRows), std::string());
+        QCOMPARE(form().text(tags::home::kKeywords), std::string());
         QVERIFY(form().checked("升序"));  // check boxes are left as they are
     }
 
     void offPageButtonsAnswerTheirMnemonics() {
         window()->show();
         QVERIFY(QTest::qWaitForWindowActive(window()));
-        form().click("选择样式一");
-        form().setText("显示结果", "x");
+        form().click(tags::home::kStyleOne);
+        form().setText(tags::home::kOutput, "x");
         // A mnemonic animates the click, which lands a moment later.
         QTest::keyClick(window(), Qt::Key_S, Qt::AltModifier);  // 生成首页
-        QTRY_VERIFY_WITH_TIMEOUT(form().text("显示结果").rfind("{dede:arclist", 0) == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(form().text(tags::home::kOutput).rfind("{dede:arclist", 0) == 0, 20000);
         QTest::keyClick(window(), Qt::Key_Q, Qt::AltModifier);  // 清空
-        QTRY_COMPARE_WITH_TIMEOUT(form().text("显示结果"), std::string(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form().text(tags::home::kOutput), std::string(), 20000);
     }
 
     void windowButtonsAndMenu() {

@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 #include "support/main_window_host.h"
 #include "tags/catalogue.h"
+#include "tags/home_controls.h"
 
 using namespace tavrin;
 
@@ -27,45 +28,45 @@ private slots:
     void cleanup() { m_host.reset(); }
 
     void articleListFollowsEveryKeystrokeAndClick() {
-        type("调用条数数量", "10");
+        type(tags::home::kListRows, "10");
         QCOMPARE(platform().clipboardHistory.size(), size_t(2));
         QCOMPARE(platform().clipboard(),
                  std::string("{dede:arclist row=10 orderby='pubdate'}\r\n\r\n<li><a "
                              "href=\"[field:arcurl/]\">[field:title/]</a></li>\r\n\r\n"
                              "{/dede:arclist}"));
-        type("栏目id", "5");
-        type("标题字数数量", "30");
-        form().selectItem("文章属性选择", 2);
-        form().selectItem("排列方式选择", 1);
+        type(tags::home::kListTypeId, "5");
+        type(tags::home::kTitleLength, "30");
+        form().selectItem(tags::home::kAttribute, 2);
+        form().selectItem(tags::home::kOrder, 1);
         form().click("升序");
         form().click("降序");  // ticking one ordering box clears the other
         QVERIFY(!form().checked("升序"));
-        type("图片高", "90");
-        type("图片宽", "120");
-        form().selectItem("时间风格", 2);
-        form().click("选择样式一");
+        type(tags::home::kImageHeight, "90");
+        type(tags::home::kImageWidth, "120");
+        form().selectItem(tags::home::kTimeStyle, 2);
+        form().click(tags::home::kStyleOne);
         const std::string expected =
             "{dede:arclist typeid=5 row=10 titlelen=30 flag='c' orderby='click'  orderway='desc' "
             "imgheight=90 "
             "imgwidth=120}\r\n\r\n[field:typelink/]<a "
             "href=\"[field:arcurl/]\">[field:title/]</a>[field:pubdate "
             "function=MyDate('y-m-d',@me)/]\r\n\r\n{/dede:arclist}";
-        QCOMPARE(form().text("显示结果"), expected);
+        QCOMPARE(form().text(tags::home::kOutput), expected);
         QCOMPARE(platform().clipboard(), expected);
-        form().click("生成首页");
+        form().click(tags::home::kMakeHomeList);
         std::string button = expected;
         button.replace(button.find("flag='c'"), 8, "flag ='c'");
-        QCOMPARE(form().text("显示结果"), button);
+        QCOMPARE(form().text(tags::home::kOutput), button);
         // The integer fields take digits only.
-        type("列数数量", "x");
-        QCOMPARE(form().text("列数数量"), std::string());
+        type(tags::home::kListColumns, "x");
+        QCOMPARE(form().text(tags::home::kListColumns), std::string());
     }
 
     void navigationAndColumnBuilders() {
-        form().selectItem("导航类型", 2);
-        type("栏目个数", "8");
-        type("样式", "thisclass");
-        QCOMPARE(form().text("显示结果"),
+        form().selectItem(tags::home::kNavType, 2);
+        type(tags::home::kNavRows, "8");
+        type(tags::home::kNavCurrentStyle, "thisclass");
+        QCOMPARE(form().text(tags::home::kOutput),
                  std::string("{dede:channel type='son' row='8' currentstyle=\"<li class='thisclass'><a "
                              "href='~typelink~'>~typename~</a></li>\"}\r\n\r\n<a "
                              "href='[field:typeurl/]'>[field:typename/]</a> \r\n\r\n{/dede:channel}"));

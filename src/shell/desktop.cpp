@@ -1,6 +1,7 @@
 #include "shell/desktop.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "shell/branding.h"
+#include "ui/qt/pictures.h"
 
 namespace tavrin::shell {
 
@@ -68,9 +70,13 @@ void setUpWindowIcon() {
     // (128 and 256 pixels) take them from the icons installed beside the desktop file; handed to the
     // window, those two would cost about 0.8 MiB for the whole run (decoded, kept, and copied into the
     // X11 property) and show nowhere else.
+    // Read as pictures of the program are, by their own format: QIcon::addFile would load every image format
+    // plugin to find out.
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/app.tavrin.Tavrin-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QFile file(QStringLiteral(":/icons/app.tavrin.Tavrin-%1.png").arg(size));
+        if (file.open(QIODevice::ReadOnly)) icon.addPixmap(ui::decodePicture(file.readAll().toStdString()));
+    }
     QApplication::setWindowIcon(icon);
 }
 

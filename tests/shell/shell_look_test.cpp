@@ -16,6 +16,7 @@
 
 #include "shell/main_window.h"
 #include "shell/qt/about_window.h"
+#include "shell/qt/packs.h"
 #include "shell/qt/ticker.h"
 #include "text/ini_file.h"
 #include "ui/qt/image_button.h"
@@ -51,6 +52,26 @@ bool dropOn(QWidget* target, const QMimeData& mime) {
     return drop.isAccepted();
 }
 
+std::string encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// The image format plugins this process has loaded, by file name.
+QStringList loadedImagePlugins() {
+    QStringList names;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (const auto at = line.find("/imageformats/"); at != std::string::npos) {
+            const QString name = QString::fromStdString(line.substr(at + 14));
+            if (!names.contains(name)) names << name;
+        }
+    return names;
+}
+
 QColor drawnColour(QWidget* w) {
     return w->grab().toImage().pixelColor(2, 2);
 }
@@ -61,6 +82,24 @@ class ShellLookTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // First: it looks at the plugins the process has loaded so far.
+    void picturesOpenOnlyTheReaderOfTheirFormat() {
+        const ui::pack::ImagePack pack = shell::loadMainPack();
+        QCOMPARE(ui::decodePicture(pack.getImage("首页通常")).size(), QSize(78, 72));
+        QVERIFY(ui::decodeCursor(pack.getImage("默认鼠标")).has_value());
+        // PNG is read by Qt itself, the cursor by the ICO plugin: no other plugin was loaded to be asked.
+        QCOMPARE(loadedImagePlugins(), QStringList{QStringLiteral("libqico.so")});
+        // Formats read by a plugin or known by their first bytes only still come out whole.
+        QImage red(3, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        for (const char* format : {"BMP", "JPEG", "PPM"}) {
+            const QImage decoded = ui::decodePicture(encoded(red, format)).toImage();
+            QCOMPARE(decoded.size(), QSize(3, 4));
+            const QColor pixel = decoded.pixelColor(1, 1);  // JPEG comes back near red, not exact
+            QVERIFY2(pixel.red() > 240 && pixel.green() < 16 && pixel.blue() < 16, format);
+        }
+    }
+
     void imageButtonDrawStates() {
         QWidget host;
         host.resize(100, 100);

@@ -100,6 +100,30 @@ private slots:
         }
     }
 
+    // On a screen scaled by two, a one-pixel border is two device pixels wide on every side, as on a plain
+    // screen it is one: drawn with a pen on the edge, the left and top ones lost half their width.
+    void bordersKeepTheirWidthOnScaledScreens() {
+        const QColor border(0x9f, 0xb3, 0xc8);
+        QWidget window;
+        window.resize(20, 12);
+        ui::paintBackground(&window, Qt::white, border);
+        for (const int scale : {1, 2}) {
+            QPixmap drawn(window.size() * scale);
+            drawn.setDevicePixelRatio(scale);
+            window.render(&drawn);
+            const QImage image = drawn.toImage();
+            const int w = image.width(), h = image.height();
+            for (int i = 0; i < scale; ++i) {
+                QCOMPARE(image.pixelColor(i, h / 2), border);          // left
+                QCOMPARE(image.pixelColor(w - 1 - i, h / 2), border);  // right
+                QCOMPARE(image.pixelColor(w / 2, i), border);          // top
+                QCOMPARE(image.pixelColor(w / 2, h - 1 - i), border);  // bottom
+            }
+            QCOMPARE(image.pixelColor(scale, scale), QColor(Qt::white));
+            QCOMPARE(image.pixelColor(w - 1 - scale, h - 1 - scale), QColor(Qt::white));
+        }
+    }
+
     void imageButtonDrawStates() {
         QWidget host;
         host.resize(100, 100);

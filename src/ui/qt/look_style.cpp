@@ -106,7 +106,9 @@ void LookStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex*
         p->save();
         const QColor colour = w ? w->property(kTitleColourProperty).value<QColor>() : QColor();
         p->setPen(colour.isValid() ? colour : kAccentTextColour);
-        int flags = Qt::TextShowMnemonic | Qt::AlignHCenter | int(box->textAlignment);
+        // Centred up and down as well: the text is a fraction of a pixel taller than its whole-pixel room,
+        // and on a scaled screen that fraction shows.
+        int flags = Qt::TextShowMnemonic | Qt::AlignHCenter | Qt::AlignVCenter | int(box->textAlignment);
         if (!styleHint(SH_UnderlineShortcut, opt, w)) flags |= Qt::TextHideMnemonic;
         drawItemText(p, title.adjusted(kPanelTitlePadding, 0, -kPanelTitlePadding, 0), flags, box->palette,
                      box->state & State_Enabled, box->text, QPalette::NoRole);
@@ -165,8 +167,11 @@ protected:
             const QRect r = control->rect();
             p.fillRect(r, m_brush);
             if (m_border.isValid()) {
-                p.setPen(m_border);
-                p.drawRect(r.adjusted(0, 0, -1, -1));
+                // Filled, not stroked: a pen centred on the edge loses its outer half on a scaled screen.
+                p.fillRect(QRect(0, 0, r.width(), 1), m_border);
+                p.fillRect(QRect(0, r.height() - 1, r.width(), 1), m_border);
+                p.fillRect(QRect(0, 0, 1, r.height()), m_border);
+                p.fillRect(QRect(r.width() - 1, 0, 1, r.height()), m_border);
             }
             if (m_topLine.isValid()) p.fillRect(QRect(0, 0, r.width(), 1), m_topLine);
         }

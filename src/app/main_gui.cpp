@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
         // The user learns that changed settings will not be kept.
         settingsFiles.completeInBackground([&platform](const std::string& failure) {
             platform.runOnEventThread(
-                [&platform, failure] { platform.showMessage("设置", failure, 255, false); }, false);
+                [&platform, failure] {
+                    platform.showMessage("设置", failure, tavrin::ui::kFailureRed.bgr(), false);
+                },
+                false);
         });
     });
     window.show();

@@ -14,6 +14,7 @@
 
 #include "customtags/tag_library.h"
 #include "program/settings.h"
+#include "ui/colour.h"
 #include "ui/qt/widget_form.h"
 
 namespace tavrin::shell {
@@ -207,7 +208,7 @@ std::string SettingsWindow::value(const Setting& s) const {
 bool SettingsWindow::save() {
     for (const Setting* s : m_settings) {
         if (std::string error = settings::check(*s, value(*s)); !error.empty()) {
-            m_platform.showMessage("", error, 255, false);
+            m_platform.showMessage("", error, ui::kFailureRed.bgr(), false);
             control(s->name)->setFocus();
             return false;
         }
@@ -215,8 +216,8 @@ bool SettingsWindow::save() {
     const auto library = customtags::tagLibrarySettingsFrom([this](const Setting& s) { return value(s); });
     if (library.onServer && ((library.host.empty() && library.socket.empty()) || library.database.empty() ||
                              library.user.empty())) {
-        m_platform.showMessage("", "标签库放在服务器上时，请填写服务器（或套接字）、数据库和用户", 255,
-                               false);
+        m_platform.showMessage("", "标签库放在服务器上时，请填写服务器（或套接字）、数据库和用户",
+                               ui::kFailureRed.bgr(), false);
         control(library.host.empty() && library.socket.empty() ? customtags::kHostSetting.name
                 : library.database.empty()                     ? customtags::kDatabaseSetting.name
                                                                : customtags::kUserSetting.name)
@@ -229,7 +230,7 @@ bool SettingsWindow::save() {
     for (const Setting* s : m_settings)
         if (std::string v = value(*s); v != m_shown.at(s->name)) changed.emplace_back(s, std::move(v));
     if (std::string error = settings::write(m_programFolder, changed); !error.empty()) {
-        m_platform.showMessage("", error, 255, false);
+        m_platform.showMessage("", error, ui::kFailureRed.bgr(), false);
         return false;
     }
     for (const auto& [s, v] : changed) {
@@ -243,7 +244,7 @@ bool SettingsWindow::save() {
             m_programFolder, customtags::loadTagLibrarySettings(m_programFolder),
             password->text().toStdString());
         if (!stored) {
-            m_platform.showMessage("", stored.message(), 255, false);
+            m_platform.showMessage("", stored.message(), ui::kFailureRed.bgr(), false);
             return false;
         }
         password->clear();

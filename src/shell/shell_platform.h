@@ -2,6 +2,7 @@
 // The desktop services of the window program: the Qt ones, with messages in the program's message window.
 
 #include "shell/qt/packs.h"
+#include "ui/colour.h"
 #include "ui/qt_platform.h"
 
 namespace tavrin::shell {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/qt/colour.h"
 #include "ui/qt/widget_form.h"
 
 namespace tavrin::ui {
@@ -50,8 +51,8 @@ void QtPlatform::showMessage(const std::string& title, const std::string& text, 
     body->setWordWrap(true);
     body->setMinimumWidth(320);
     QPalette pal = body->palette();
-    const int c = colour > 0 ? colour : 0x808080;
-    pal.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    const Colour chosen = Colour::fromBgr(colour);
+    pal.setColor(QPalette::WindowText, toQColor(chosen.isChosen() ? chosen : Colour::rgb(0x80, 0x80, 0x80)));
     body->setPalette(pal);
     auto* ok = new QPushButton(QStringLiteral("确定"), &dlg);
     ok->setDefault(true);

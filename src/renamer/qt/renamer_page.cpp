@@ -22,6 +22,7 @@
 #include "renamer/rename_journal.h"
 #include "renamer/rename_plan.h"
 #include "text/codec.h"
+#include "ui/qt/colour.h"
 #include "ui/qt/deferred_icon.h"
 #include "ui/qt/look_style.h"
 #include "ui/qt/status_panes.h"
@@ -54,7 +55,7 @@ QString shownFolder(const std::filesystem::path& folder) {
 }
 
 QColor fromBgr(int bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    return ui::toQColor(ui::Colour::fromBgr(bgr));
 }
 
 QIcon statusIcon(bool ok) {
@@ -396,7 +397,7 @@ void RenamerPage::offerRecovery() {
     m_recoveryOffered = true;
     const auto left = findInterruptedBatch(m_programFolder);
     if (!left || !*left) {
-        if (!left) m_platform.showMessage("", left.message(), 255);
+        if (!left) m_platform.showMessage("", left.message(), ui::kFailureRed.bgr());
         return;
     }
     const bool finish =
@@ -407,7 +408,7 @@ void RenamerPage::offerRecovery() {
     m_platform.setWaitCursor(false);
     updateUndo();
     m_platform.showMessage("", (finish ? "完成中断的更名：" : "改回中断的更名：") + r.summary(),
-                           r.error.empty() && r.failed == 0 ? 0 : 255);
+                           r.error.empty() && r.failed == 0 ? 0 : ui::kFailureRed.bgr());
 }
 
 void RenamerPage::applySettingsToList() {
@@ -679,7 +680,7 @@ void RenamerPage::renameRun() {
     updateUndo();
     m_status->setText(1, QString());
     if (reported == 0 && !count.error.empty()) {  // refused before the first rename
-        m_platform.showMessage("", count.error, 255);
+        m_platform.showMessage("", count.error, ui::kFailureRed.bgr());
         return;
     }
     m_conflicts = 0;  // the status column now tells how each row went

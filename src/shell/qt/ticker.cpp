@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "ui/platform.h"
+#include "ui/qt/colour.h"
 #include "ui/qt/widget_form.h"
 #include "ui/widgets.h"
 
@@ -65,9 +66,8 @@ void Ticker::show(const Announcement& item) {
     m_address = item.address;
     // Colour <= 0: the link's own colour (so pure black cannot be chosen).
     QPalette pal = m_link->palette();
-    const QColor colour =
-        item.colour > 0 ? QColor(item.colour & 0xFF, (item.colour >> 8) & 0xFF, (item.colour >> 16) & 0xFF)
-                        : m_defaultColour;
+    const ui::Colour chosen = ui::Colour::fromBgr(item.colour);
+    const QColor colour = chosen.isChosen() ? ui::toQColor(chosen) : m_defaultColour;
     pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Link, colour);
     pal.setColor(QPalette::LinkVisited, colour);

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "ui/look.h"
+#include "ui/qt/colour.h"
 #include "ui/qt/x11_desktop.h"
 
 namespace tavrin::ui {
@@ -19,7 +20,7 @@ namespace tavrin::ui {
 namespace {
 
 QColor fromBgr(int bgr, int alpha = 255) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, alpha);
+    return toQColor(Colour::fromBgr(bgr), alpha);
 }
 
 }  // namespace

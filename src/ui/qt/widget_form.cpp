@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "ui/output_box.h"
+#include "ui/qt/colour.h"
 #include "ui/qt/look_style.h"
 #include "ui/widgets.h"
 
@@ -261,8 +262,8 @@ bool WidgetForm::hasFocus(std::string_view name) const {
 void WidgetForm::setTextColor(std::string_view name, int bgr) {
     QWidget* w = widget(name);
     QPalette pal = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
-    if (bgr > 0) {
-        const QColor c(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    if (const Colour chosen = Colour::fromBgr(bgr); chosen.isChosen()) {
+        const QColor c = toQColor(chosen);
         pal.setColor(QPalette::WindowText, c);
         pal.setColor(QPalette::Text, c);
         pal.setColor(QPalette::ButtonText, c);

@@ -1,8 +1,8 @@
 #include "dedecms/tag_knowledge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
-#include <unordered_map>
 
 namespace tavrin::dedecms {
 
@@ -82,18 +82,48 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Names hashed into an open-addressed table: looked up for every tag of every check, and a short name is
+// hashed and compared in fewer steps than the standard map takes.
+template <class T>
+class NameIndex {
+public:
+    void build(const std::vector<std::pair<std::string_view, const T*>>& entries) {
+        std::size_t size = 16;
+        while (size < 4 * entries.size()) size *= 2;
+        m_slots.assign(size, {});
+        for (const auto& e : entries) {
+            std::size_t i = hash(e.first) & (size - 1);
+            while (m_slots[i].second) i = (i + 1) & (size - 1);
+            m_slots[i] = e;
+        }
+    }
+    const T* find(std::string_view name) const {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash(name) & mask; m_slots[i].second; i = (i + 1) & mask)
+            if (m_slots[i].first == name) return m_slots[i].second;
+        return nullptr;
+    }
+
+private:
+    static std::size_t hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+    std::vector<std::pair<std::string_view, const T*>> m_slots;
+};
+
 }  // namespace
 
 const TagInfo* tagInfo(std::string_view name) {
-    // Looked up for every tag of every check: hashed once over the table's own keys.
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const TagInfo*> m;
-        m.reserve(table().size());
-        for (const auto& [key, info] : table()) m.emplace(key, &info);
-        return m;
+    static const NameIndex<TagInfo> index = [] {
+        std::vector<std::pair<std::string_view, const TagInfo*>> entries;
+        for (const auto& [key, info] : table()) entries.emplace_back(key, &info);
+        NameIndex<TagInfo> i;
+        i.build(entries);
+        return i;
     }();
-    const auto it = index.find(name);
-    return it == index.end() ? nullptr : it->second;
+    return index.find(name);
 }
 
 std::vector<std::string_view> knownTagNames() {
@@ -179,16 +209,15 @@ const FunctionInfo* findFunction(std::string_view name) {
     if (name.size() > sizeof buffer) return nullptr;
     for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = lower(name[i]);
     const std::string_view key(buffer, name.size());
-    // The table's keys as views, so a comparison does not measure a key first.
-    static const std::vector<std::string_view> keys = [] {
-        std::vector<std::string_view> v;
-        v.reserve(data::kFunctionCount);
-        for (std::size_t i = 0; i < data::kFunctionCount; ++i) v.emplace_back(data::kFunctions[i].key);
-        return v;
+    static const NameIndex<FunctionInfo> index = [] {
+        std::vector<std::pair<std::string_view, const FunctionInfo*>> entries;
+        for (std::size_t i = 0; i < data::kFunctionCount; ++i)
+            entries.emplace_back(data::kFunctions[i].key, &all[i]);
+        NameIndex<FunctionInfo> i;
+        i.build(entries);
+        return i;
     }();
-    const auto it = std::lower_bound(keys.begin(), keys.end(), key);
-    if (it == keys.end() || *it != key) return nullptr;
-    return &all[static_cast<std::size_t>(it - keys.begin())];
+    return index.find(key);
 }
 
 bool isCommonAttr(std::string_view attr) {

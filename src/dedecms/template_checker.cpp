@@ -1,6 +1,7 @@
 #include "dedecms/template_checker.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dedecms/sql_check.h"
 #include "dedecms/tag_knowledge.h"
@@ -40,7 +41,14 @@ bool codeBalanced(std::string_view code) {
 
 // Whether `inner` opens another tag searched under the same name.
 bool opensSameName(std::string_view inner, const Syntax& syn, std::string_view name) {
-    const std::string word = std::string(1, syn.open) + std::string(syn.space) + ":" + std::string(name);
+    // Put together on the stack: a search name is at most kNameSearchBytes long.
+    char buffer[2 + 8 + kNameSearchBytes];
+    if (2 + syn.space.size() + name.size() > sizeof buffer) return false;
+    buffer[0] = syn.open;
+    std::memcpy(buffer + 1, syn.space.data(), syn.space.size());
+    buffer[1 + syn.space.size()] = ':';
+    std::memcpy(buffer + 2 + syn.space.size(), name.data(), name.size());
+    const std::string_view word(buffer, 2 + syn.space.size() + name.size());
     for (std::size_t p = inner.find(word); p != npos; p = inner.find(word, p + 1)) {
         const std::size_t after = p + word.size();
         if (after >= inner.size()) return false;
@@ -191,8 +199,15 @@ private:
             relate(base + t.endMark, "结束它的标签");
         }
 
+        const Attribute* function = nullptr;
+        const Attribute* runphp = nullptr;
         for (const auto& a : t.attrs) {
-            if (a.name == "tagname") continue;
+            if (a.name == "function")
+                function = &a;
+            else if (a.name == "runphp")
+                runphp = &a;
+            else if (a.name == "tagname")
+                continue;
             if (malformedName(a.name)) {
                 add("bad-attr-name", Severity::Error, base + a.namePos,
                     "属性名“" + u8(a.name) + "”不正确（缺少 = 或引号不成对），这个属性读不到");
@@ -218,12 +233,12 @@ private:
                     "属性 " + u8(a.name) + " 的引号没有闭合");
         }
 
-        if (const Attribute* f = t.attr("function"); f && !f->unterminated) {
+        if (const Attribute* f = function; f && !f->unterminated) {
             if (!codeBalanced(f->value))
                 add("bad-function", Severity::Warning, base + f->valuePos, "function 里的括号或引号不成对");
             checkFunctions(base + f->valuePos, f->value);
         }
-        if (const Attribute* rp = t.attr("runphp"); rp && rp->value == "yes") {
+        if (const Attribute* rp = runphp; rp && rp->value == "yes") {
             if (!codeBalanced(innerText(text, t)))
                 add("bad-function", Severity::Warning, base + t.innerBegin,
                     "runphp 代码里的括号或引号不成对");

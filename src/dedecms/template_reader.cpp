@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -101,15 +102,32 @@ struct Area {
 
 // Whether the raw area already reads as collapsed: single spaces between words only, no "\\]".
 bool alreadyCollapsed(std::string_view src, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-        const unsigned char k = areaByte(src[i]);
-        if (k == kPlain) continue;
-        if (k == kSpace) {
-            if (i == begin || i + 1 == end || src[i + 1] == ' ') return false;
-        } else if (k == kOtherSpace) {
-            return false;
-        } else if (i + 1 < end && src[i + 1] == ']') {
-            return false;
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    std::size_t i = begin;
+    while (i < end) {
+        // Eight bytes at once when none of them is below '!' (white space) or a '\\'. The test errs only
+        // towards a false alarm, and then those eight bytes are looked at one by one.
+        std::size_t stop = end;
+        if (i + 8 <= end) {
+            std::uint64_t x;
+            std::memcpy(&x, src.data() + i, 8);
+            const std::uint64_t y = x ^ (kOnes * '\\');
+            if (!(((x - kOnes * '!') & ~x & kHighs) | ((y - kOnes) & ~y & kHighs))) {
+                i += 8;
+                continue;
+            }
+            stop = i + 8;
+        }
+        for (; i < stop; ++i) {
+            const unsigned char k = areaByte(src[i]);
+            if (k == kPlain) continue;
+            if (k == kSpace) {
+                if (i == begin || i + 1 == end || src[i + 1] == ' ') return false;
+            } else if (k == kOtherSpace) {
+                return false;
+            } else if (i + 1 < end && src[i + 1] == ']') {
+                return false;
+            }
         }
     }
     return true;
@@ -300,7 +318,10 @@ public:
         buffers.clear();
         const std::size_t word = syn.space.size() + 1;  // "dede:"
         const auto wordAt = [&](std::size_t p) {
-            return p + word <= s.size() && s[p + word - 1] == ':' && s.compare(p, word - 1, syn.space) == 0;
+            if (p + word > s.size() || s[p + word - 1] != ':') return false;
+            for (std::size_t k = 0; k + 1 < word; ++k)
+                if (s[p + k] != syn.space[k]) return false;
+            return true;
         };
         forEach(syn.open, [&](std::size_t p) {
             if (wordAt(p + 1)) {

@@ -52,8 +52,8 @@ int convert(const ParsedArgs& args, Command& command) {
     if (!plan.ok()) return command.fail(plan.error + "\n未写入任何文件。");
     command.out() << planText(plan);
     command.out().flush();
-    const site::SiteRunResult run = site::runSiteConversion(plan);
-    if (!run.ok()) return command.fail(run.error + "\n已写入的部分已删除, 源文件夹未改动。");
+    const text::Status run = site::runSiteConversion(plan);
+    if (!run) return command.fail(run.message() + "\n已写入的部分已删除, 源文件夹未改动。");
     command.out() << "已完成。报告: " << plan.report.string() << "\n";
     const site::VerifyResult verified = site::verifyConversion(plan);
     if (!verified.ok()) {

@@ -655,28 +655,23 @@ private:
 
 }  // namespace
 
-SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
-    SiteRunResult result;
+text::Status runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
     if (!plan.ok()) {
-        result.error = plan.error;
-        return result;
+        return text::Failure{plan.error};
     }
     const fs::path site = plan.options.site;
     Staging staging(plan.out);
     if (staging.path().empty()) {
-        result.error = errnoText("无法在其中创建文件夹", plan.out.parent_path());
-        return result;
+        return text::Failure{errnoText("无法在其中创建文件夹", plan.out.parent_path())};
     }
     const fs::path root = staging.path() / "site";
     std::error_code ec;
     if (::mkdir(root.c_str(), 0700) != 0) {
-        result.error = errnoText("无法创建", root);
-        return result;
+        return text::Failure{errnoText("无法创建", root)};
     }
     for (const fs::path& f : plan.folders)
         if (::mkdir((root / f).c_str(), 0700) != 0) {
-            result.error = errnoText("无法创建", root / f);
-            return result;
+            return text::Failure{errnoText("无法创建", root / f)};
         }
 
     std::uint64_t done = 0;
@@ -688,14 +683,12 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         const int fromFolder = sources.holding(e.relative);
         struct stat st {};
         if (fromFolder < 0 || ::fstatat(fromFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            result.error = errnoText("无法读取", from);
-            return result;
+            return text::Failure{errnoText("无法读取", from)};
         }
         if (e.kind == FileKind::Link) {
             fs::copy_symlink(from, to, ec);
             if (ec) {
-                result.error = "无法创建 " + to.string() + ": " + ec.message();
-                return result;
+                return text::Failure{"无法创建 " + to.string() + ": " + text::systemErrorText(ec)};
             }
             keepModeAndTimes(to, st, true);
             continue;
@@ -703,15 +696,13 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         const int toFolder = targets.holding(e.relative);
         if (e.kind == FileKind::Binary || e.kind == FileKind::Invalid) {
             if (std::string err = copyBytes(fromFolder, toFolder, name, from, to, st, buffer); !err.empty()) {
-                result.error = err;
-                return result;
+                return text::Failure{err};
             }
         } else if (e.converted && stampOf(st) == e.stamp) {
             // Unchanged since the plan read it: what the plan made of it. It is kept for the check after
             // the run.
             if (std::string err = writeNewFile(toFolder, name, to, *e.converted, st); !err.empty()) {
-                result.error = err;
-                return result;
+                return text::Failure{err};
             }
         } else {
             // Changed since the plan, or not kept: read again, and checked from the disk after the run.
@@ -721,17 +712,14 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
             if (std::string err =
                     readSource(fromFolder, name, from, static_cast<std::uint64_t>(st.st_size), bytes);
                 !err.empty()) {
-                result.error = err;
-                return result;
+                return text::Failure{err};
             }
             const TextOutcome o = convertText(e.relative, bytes, plan.options);
             if (o.kind != e.kind) {
-                result.error = "文件在计划之后变了: " + from.string();
-                return result;
+                return text::Failure{"文件在计划之后变了: " + from.string()};
             }
             if (std::string err = writeNewFile(toFolder, name, to, o.bytes, st); !err.empty()) {
-                result.error = err;
-                return result;
+                return text::Failure{err};
             }
         }
         done += e.size;
@@ -744,20 +732,17 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         const fs::path staged = staging.path() / d.out.filename();
         text::AtomicFile sink(staged, text::AtomicMode::CreateNew);
         if (!sink.error().empty()) {
-            result.error = sink.error();
-            return result;
+            return text::Failure{sink.error()};
         }
         DumpOptions o;
         o.site = plan.options.encoding;
         o.dedeBackup = d.dedeBackup;
         d.result = convertDump(d.in, &sink, o, tables);
         if (!d.result.ok()) {
-            result.error = d.in.string() + ": " + d.result.error;
-            return result;
+            return text::Failure{d.in.string() + ": " + d.result.error};
         }
         if (std::string err = sink.commit(); !err.empty()) {
-            result.error = err;
-            return result;
+            return text::Failure{err};
         }
         done += d.result.bytesIn;
     }
@@ -777,8 +762,7 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
         ::close(fd);
         if (synced != 0) {
             errno = syncErrno;
-            result.error = text::writeFailureText(staging.path(), errno);
-            return result;
+            return text::Failure{text::writeFailureText(staging.path(), errno)};
         }
     }
     if (progress) progress("放到位", plan.bytes, plan.bytes);
@@ -795,26 +779,26 @@ SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress) {
     for (const DumpEntry& d : plan.dumps) {
         const fs::path staged = staging.path() / d.out.filename();
         if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, d.out.c_str(), RENAME_NOREPLACE) != 0) {
-            result.error = text::writeFailureText(d.out, errno);
+            text::Failure failure{text::writeFailureText(d.out, errno)};
             undo();
-            return result;
+            return failure;
         }
         moved.emplace_back(staged, d.out);
     }
     if (::lstat(plan.out.c_str(), &outStat) == 0 && S_ISDIR(outStat.st_mode))
         outRemoved = ::rmdir(plan.out.c_str()) == 0;
     if (::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, plan.out.c_str(), RENAME_NOREPLACE) != 0) {
-        result.error = text::writeFailureText(plan.out, errno);
+        text::Failure failure{text::writeFailureText(plan.out, errno)};
         undo();
-        return result;
+        return failure;
     }
     moved.emplace_back(root, plan.out);
     if (std::string err = text::writeFileAtomically(plan.report, reportText(plan)); !err.empty()) {
-        result.error = err;
+        text::Failure failure{err};
         undo();
-        return result;
+        return failure;
     }
-    return result;
+    return {};
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "site/dump_convert.h"
 #include "site/site_encoding.h"
 #include "site/site_text.h"
+#include "text/result.h"
 
 namespace tavrin::site {
 
@@ -83,14 +84,9 @@ using SiteProgress = std::function<void(const std::string& what, std::uint64_t d
 // Reads the site and the dumps and says what the run would do; writes nothing.
 SitePlan planSiteConversion(const SiteOptions& options, const SiteProgress& progress = {});
 
-struct SiteRunResult {
-    std::string error;  // the run failed: the message (nothing is left at the output's places)
-    bool ok() const { return error.empty(); }
-};
-
 // Writes the plan out: the site's files into the output folder, the converted dumps and the report beside
-// it. On failure everything written so far is removed.
-SiteRunResult runSiteConversion(SitePlan& plan, const SiteProgress& progress = {});
+// it. On failure everything written so far is removed (nothing is left at the output's places).
+text::Status runSiteConversion(SitePlan& plan, const SiteProgress& progress = {});
 
 // The plan as the user reads it before anything is written.
 std::string planText(const SitePlan& plan);

@@ -104,7 +104,7 @@ void Downloader::wait() {
 void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, TotalHandler onTotal,
                      FinishedHandler onFinished, std::string userAgent) {
     const fs::path part = partFile(target);
-    DownloadResult result;
+    std::string failure;  // why the download failed; empty when the file is in place
     Transfer transfer;
     transfer.maxBytes = maxBytes;
     transfer.done = &m_done;
@@ -122,11 +122,11 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
     const web::CurlCalls* calls = loaded ? *loaded : nullptr;
     CURL* curl = calls ? calls->easy_init() : nullptr;
     if (!calls) {
-        result.error = "下载失败:" + loaded.message();
+        failure = "下载失败:" + loaded.message();
     } else if (!transfer.file) {
-        result.error = text::writeFailureText(part, openErrno);
+        failure = text::writeFailureText(part, openErrno);
     } else if (!curl) {
-        result.error = "下载失败:无法初始化 libcurl";
+        failure = "下载失败:无法初始化 libcurl";
     } else {
         const auto setopt = calls->easy_setopt;
         setopt(curl, CURLOPT_URL, url.c_str());
@@ -173,29 +173,27 @@ void Downloader::run(std::string url, fs::path target, std::uint64_t maxBytes, T
         long status = 0;
         calls->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (m_cancel.load()) {
-            result.error = "下载已取消。";
+            failure = "下载已取消。";
         } else if (transfer.tooLong) {
-            result.error = "下载的文件超过了发布信息中的长度,下载已停止。";
+            failure = "下载的文件超过了发布信息中的长度,下载已停止。";
         } else if (transfer.writeErrno != 0) {
-            result.error = text::writeFailureText(target, transfer.writeErrno);
+            failure = text::writeFailureText(target, transfer.writeErrno);
         } else if (code != CURLE_OK) {
-            result.error = "下载失败:" + transferErrorText(*calls, code) +
-                           (status > 0 ? " (HTTP " + std::to_string(status) + ")" : std::string());
+            failure = "下载失败:" + transferErrorText(*calls, code) +
+                      (status > 0 ? " (HTTP " + std::to_string(status) + ")" : std::string());
         } else {
             if (std::rename(part.c_str(), target.c_str()) != 0)
-                result.error = text::writeFailureText(target, errno);
-            else
-                result.ok = true;
+                failure = text::writeFailureText(target, errno);
         }
     }
     if (transfer.file) std::fclose(transfer.file);
     if (curl) calls->easy_cleanup(curl);
-    if (!result.ok) {
+    if (!failure.empty()) {
         std::error_code ec;
         fs::remove(part, ec);
     }
     m_running = false;
-    if (onFinished) onFinished(result);
+    if (onFinished) onFinished(failure.empty() ? DownloadResult() : DownloadResult(text::Failure{failure}));
 }
 
 }  // namespace tavrin::update

@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
+#include "text/result.h"
+
 namespace tavrin::update {
 
-struct DownloadResult {
-    bool ok = false;
-    std::string error;  // why it failed, for the user
-};
+// How a download ended: the file is in place, or why not (for the user).
+using DownloadResult = text::Status;
 
 class Downloader {
 public:

@@ -43,26 +43,23 @@ std::string updateRecordValue(const std::tm& when, std::string_view notes) {
     return value;
 }
 
-bool writeUpdateRecord(const fs::path& programFolder, const std::tm& when, std::string_view notes,
-                       std::string* error) {
+text::Status writeUpdateRecord(const fs::path& programFolder, const std::tm& when, std::string_view notes) {
     // The value runs over several lines, so writing just the key's line would leave the last update's
     // notes behind it; the file holds nothing else and is written whole, through a temporary file.
-    const std::string failure = text::writeFileAtomically(
+    std::string failure = text::writeFileAtomically(
         programFolder / "更新记录.txt",
         "[用户更新记录]\r\n用户更新时间=" + updateRecordValue(when, notes) + "\r\n");
-    if (!failure.empty() && error) *error = failure;
-    return failure.empty();
+    if (!failure.empty()) return text::Failure{std::move(failure)};
+    return {};
 }
 
-bool replaceExecutable(const fs::path& executable, const fs::path& newFile, std::string* error) {
+text::Status replaceExecutable(const fs::path& executable, const fs::path& newFile) {
     const fs::path backup = executable.string() + ".bak";
     std::error_code ec;
     fs::remove(backup, ec);
     fs::rename(executable, backup, ec);
-    if (ec) {
-        if (error) *error = "无法改名 " + executable.filename().string() + ": " + text::systemErrorText(ec);
-        return false;
-    }
+    if (ec)
+        return text::Failure{"无法改名 " + executable.filename().string() + ": " + text::systemErrorText(ec)};
     fs::rename(newFile, executable, ec);
     if (!ec)
         fs::permissions(executable,
@@ -70,15 +67,15 @@ bool replaceExecutable(const fs::path& executable, const fs::path& newFile, std:
                             fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::replace, ec);
     if (ec) {
-        if (error)
-            *error = "无法写入新的 " + executable.filename().string() + ": " + text::systemErrorText(ec);
+        text::Failure failure{"无法写入新的 " + executable.filename().string() + ": " +
+                              text::systemErrorText(ec)};
         std::error_code restore;
         if (fs::exists(executable, restore) && !fs::exists(newFile, restore))
             fs::rename(executable, newFile, restore);
         fs::rename(backup, executable, restore);
-        return false;
+        return failure;
     }
-    return true;
+    return {};
 }
 
 int removeLeftovers(const fs::path& executable) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/result.h"
+
 namespace tavrin::update {
 
 // The name a download of an executable gets before it replaces the program.
@@ -28,14 +30,13 @@ std::filesystem::path downloadTarget(std::string_view address, const std::filesy
 // `更新记录.txt` in the program folder, written whole: section 用户更新记录, key 用户更新时间, value
 // "<year>年<month>月<day>日<hour>时\r\n\r\n<notes>".
 std::string updateRecordValue(const std::tm& when, std::string_view notes);
-bool writeUpdateRecord(const std::filesystem::path& programFolder, const std::tm& when,
-                       std::string_view notes, std::string* error = nullptr);
+text::Status writeUpdateRecord(const std::filesystem::path& programFolder, const std::tm& when,
+                               std::string_view notes);
 
 // Puts `newFile` in the place of `executable`: the executable is renamed to "<name>.bak", the new file is
 // renamed to the executable's name and made executable. When that fails the old executable is put back
-// and false is returned with the reason, so a failed update never leaves the program missing.
-bool replaceExecutable(const std::filesystem::path& executable, const std::filesystem::path& newFile,
-                       std::string* error = nullptr);
+// and the failure names the reason, so a failed update never leaves the program missing.
+text::Status replaceExecutable(const std::filesystem::path& executable, const std::filesystem::path& newFile);
 
 // At start: deletes "<executable>.bak" and a stray "update" beside the executable. Returns how many files
 // it removed.

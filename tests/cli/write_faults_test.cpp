@@ -260,7 +260,7 @@ TEST_F(WriteFaultsTest, UpdateDownload) {
                                [&](const tavrin::update::DownloadResult& r) { finished.set_value(r); });
                        const tavrin::update::DownloadResult r = finished.get_future().get();
                        d.wait();
-                       return Attempt{r.ok, r.error};
+                       return Attempt{r.ok(), r.message()};
                    },
                    [](const fs::path& dir) { return readFile(dir / "setup.exe") == "old"; },
                    [&](const fs::path& dir) { return readFile(dir / "setup.exe") == body; }});

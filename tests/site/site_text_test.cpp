@@ -363,8 +363,8 @@ TEST(SiteRun, FilesChangedAfterThePlanAreReadAgain) {
     SitePlan plan = planFor(site, tmp.path / "out");
     ASSERT_TRUE(plan.ok()) << plan.error;
     writeFile(site / "b.htm", gbk("<p>中文字</p>"));
-    const SiteRunResult run = runSiteConversion(plan);
-    ASSERT_TRUE(run.ok()) << run.error;
+    const text::Status run = runSiteConversion(plan);
+    ASSERT_TRUE(run) << run.message();
     EXPECT_EQ(readFile(tmp.path / "out" / "a.htm"), "<meta charset=utf-8>中文");
     EXPECT_EQ(readFile(tmp.path / "out" / "b.htm"), "<p>中文字</p>");
     EXPECT_EQ(readFile(tmp.path / "out" / "c.js"), "var s = '文';");
@@ -372,8 +372,8 @@ TEST(SiteRun, FilesChangedAfterThePlanAreReadAgain) {
     plan = planFor(site, tmp.path / "out2");
     ASSERT_TRUE(plan.ok()) << plan.error;
     writeFile(site / "c.js", "var s = '\x80\xFF';");  // no longer GBK
-    const SiteRunResult changed = runSiteConversion(plan);
-    EXPECT_NE(changed.error.find("c.js"), std::string::npos) << changed.error;
+    const text::Status changed = runSiteConversion(plan);
+    EXPECT_NE(changed.message().find("c.js"), std::string::npos) << changed.message();
     EXPECT_FALSE(std::filesystem::exists(tmp.path / "out2"));
 }
 

@@ -34,7 +34,7 @@ Outcome download(const std::string& url, const fs::path& target, std::uint64_t m
     d.wait();
     o.total = total;
     EXPECT_FALSE(d.running());
-    if (o.result.ok) {
+    if (o.result.ok()) {
         EXPECT_EQ(d.done(), fs::file_size(target));
     }
     return o;
@@ -69,19 +69,19 @@ TEST(Downloader, MovesOnlyACompleteFileIntoPlace) {
     for (const auto& c : cases) {
         fs::remove(target);
         const Outcome o = download(server.url(c.path), target, c.maxBytes);
-        EXPECT_EQ(o.result.ok, c.ok) << c.what << ": " << o.result.error;
+        EXPECT_EQ(o.result.ok(), c.ok) << c.what << ": " << o.result.message();
         EXPECT_EQ(fs::exists(target), c.ok) << c.what;
         EXPECT_FALSE(fs::exists(Downloader::partFile(target))) << c.what;
         if (c.ok) {
             EXPECT_EQ(o.total, body.size());
             EXPECT_EQ(fs::file_size(target), body.size());
         } else {
-            EXPECT_FALSE(o.result.error.empty()) << c.what;
+            EXPECT_FALSE(o.result.message().empty()) << c.what;
         }
     }
     const Outcome down =
         download("http://127.0.0.1:" + std::to_string(LocalServer::closedPort()) + "/x", target, 0);
-    EXPECT_FALSE(down.result.ok);
+    EXPECT_FALSE(down.result.ok());
     fs::remove_all(dir);
 }
 

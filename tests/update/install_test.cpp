@@ -58,8 +58,8 @@ TEST(Install, ReplacesTheExecutableAndLeavesTheBackupForTheNextStart) {
     std::ofstream(update) << "new";
     fs::permissions(update, fs::perms::owner_read | fs::perms::owner_write);
 
-    std::string error;
-    ASSERT_TRUE(replaceExecutable(exe, update, &error)) << error;
+    const text::Status replaced = replaceExecutable(exe, update);
+    ASSERT_TRUE(replaced) << replaced.message();
     EXPECT_EQ(readFile(exe), "new");
     EXPECT_EQ(readFile(dir.path / "tavrin.bak"), "old");
     EXPECT_FALSE(fs::exists(update));
@@ -77,9 +77,9 @@ TEST(Install, AFailedReplacementPutsTheOldProgramBack) {
     TempFolder dir;
     const fs::path exe = dir.path / "tavrin";
     std::ofstream(exe) << "old";
-    std::string error;
-    EXPECT_FALSE(replaceExecutable(exe, dir.path / "missing", &error));
-    EXPECT_FALSE(error.empty());
+    const text::Status refused = replaceExecutable(exe, dir.path / "missing");
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.message().empty());
     EXPECT_EQ(readFile(exe), "old");
     EXPECT_FALSE(fs::exists(dir.path / "tavrin.bak"));
 }

@@ -34,8 +34,8 @@ TEST(MissingLibrary, RequestsAndDownloadsFailNamingLibcurl) {
             [&](const update::DownloadResult& r) { finished.set_value(r); });
     const update::DownloadResult result = finished.get_future().get();
     d.wait();
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("libcurl.so.4"), std::string::npos) << result.error;
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.message().find("libcurl.so.4"), std::string::npos) << result.message();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 

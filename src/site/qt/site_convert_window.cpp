@@ -297,7 +297,7 @@ void SiteConvertWindow::start() {
     const SiteProgress progress = progressReporter();
     QPointer<SiteConvertWindow> self(this);
     m_worker = std::thread([self, plan, progress] {
-        const SiteRunResult run = runSiteConversion(*plan, progress);
+        const text::Status run = runSiteConversion(*plan, progress);
         VerifyResult verified;
         if (run.ok()) verified = verifyConversion(*plan);
         QMetaObject::invokeMethod(
@@ -307,7 +307,7 @@ void SiteConvertWindow::start() {
                 QString text;
                 const bool ok = run.ok() && verified.ok();
                 if (!run.ok()) {
-                    text = "转换失败: " + qs(run.error) + "\n已写入的部分已删除, 源文件夹未改动。";
+                    text = "转换失败: " + qs(run.message()) + "\n已写入的部分已删除, 源文件夹未改动。";
                 } else {
                     QFile report(QString::fromStdString(self->m_plan->report.string()));
                     if (report.open(QIODevice::ReadOnly)) text = QString::fromUtf8(report.readAll());

@@ -271,8 +271,8 @@ void UpdaterWindow::completionTick() {
 }
 
 void UpdaterWindow::downloadFinished(const DownloadResult& result) {
-    if (!result.ok) {
-        fail(result.error);
+    if (!result) {
+        fail(result.message());
         return;
     }
     downloadTick();
@@ -298,18 +298,18 @@ void UpdaterWindow::install() {
         const std::time_t t = std::time(nullptr);
         localtime_r(&t, &when);
     }
-    writeUpdateRecord(m_context.programFolder, when, m_form->text("更新信息显示区"));
+    // The record is a note for the user: the update goes on without it.
+    static_cast<void>(writeUpdateRecord(m_context.programFolder, when, m_form->text("更新信息显示区")));
 
     if (!replacesExecutable(m_context.info.downloadAddress)) {
         m_platform.openFile(m_target);
         endProgram();
         return;
     }
-    std::string error;
-    if (!replaceExecutable(m_context.executable, m_target, &error)) {
+    if (const text::Status replaced = replaceExecutable(m_context.executable, m_target); !replaced) {
         std::error_code ec;
         std::filesystem::remove(m_target, ec);
-        fail("无法替换程序文件,原程序保持不变:" + error);
+        fail("无法替换程序文件,原程序保持不变:" + replaced.message());
         return;
     }
     // The backup is the running program; it is removed at the next start.

@@ -65,25 +65,20 @@ int runLookupVerb(const CliArgs& cliArgs, CliContext& ctx, const Resolver& resol
         if (value.empty()) {
             return command.usage("没有给出网址", false);
         }
-        ResolveResult found;
-        if (isIpAddress(value))
-            found.addresses.push_back(value);
-        else
-            found = resolveWithin(resolver, value, kResolveLimit);
-        if (!found.error.empty()) {
-            return command.fail("未能解析 " + value + "：" + found.error);
-        }
-        for (const auto& a : found.addresses) ctx.out << a << "\n";
+        const ResolveResult found = isIpAddress(value) ? ResolveResult(std::vector<std::string>{value})
+                                                       : resolveWithin(resolver, value, kResolveLimit);
+        if (!found) return command.fail("未能解析 " + value + "：" + found.message());
+        for (const auto& a : *found) ctx.out << a << "\n";
         ctx.out.flush();
         ctx.err << "查询所在地需要设置IP查询接口（" << lookupSettingsFile(ctx.programFolder()).string()
                 << " 的 [" << kLookupSection << "] 节）。\n";
         return kOk;
     }
     if (!request) return command.fail(lookupSetupHint(service, ctx.programFolder()));
-    const LookupReply reply = sendLookup(lookupClient(), *request);
-    if (reply.status == 0) {
-        return command.fail(request->url + " 没有回复" + (reply.failure.empty() ? "" : "：" + reply.failure));
-    }
+    const text::Result<LookupReply> sent = sendLookup(lookupClient(), *request);
+    if (!sent) return command.fail(request->url + " 没有回复：" + sent.message());
+    const LookupReply& reply = *sent;
+    if (reply.status == 0) return command.fail(request->url + " 没有回复");
     ctx.out << reply.text;
     if (reply.status >= 400) {
         return command.fail("查询服务回复了 HTTP 状态 " + std::to_string(reply.status));

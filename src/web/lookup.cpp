@@ -146,13 +146,14 @@ std::string lookupSetupHint(LookupService service, const std::filesystem::path& 
            std::string(apiKey) + "=向接口服务商申请的KEY";
 }
 
-LookupReply sendLookup(const HttpClient& client, const LookupRequest& request) {
+text::Result<LookupReply> sendLookup(const HttpClient& client, const LookupRequest& request) {
     HttpExchange x;
     x.url = request.url;
     x.method = HttpMethod::Post;
     x.bodyText = request.body;
     const std::string bytes = client.request(x);
-    return {x.status, replyText(bytes), x.failure};
+    if (!x.failure.empty()) return text::Failure{x.failure};
+    return LookupReply{x.status, replyText(bytes)};
 }
 
 namespace {
@@ -182,18 +183,15 @@ std::string resolverErrorText(int rc) {
 }  // namespace
 
 Resolver systemResolver() {
-    return [](const std::string& host) {
-        ResolveResult r;
+    return [](const std::string& host) -> ResolveResult {
+        std::vector<std::string> addresses;
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;  // one entry per address, not one per socket type
         hints.ai_flags = AI_IDN;          // Chinese domain names
         addrinfo* list = nullptr;
         const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-        if (rc != 0) {
-            r.error = resolverErrorText(rc);
-            return r;
-        }
+        if (rc != 0) return text::Failure{resolverErrorText(rc)};
         for (const addrinfo* a = list; a; a = a->ai_next) {
             char text[INET6_ADDRSTRLEN] = {};
             const void* where =
@@ -203,12 +201,12 @@ Resolver systemResolver() {
             if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
                 !::inet_ntop(a->ai_family, where, text, sizeof text))
                 continue;
-            if (std::find(r.addresses.begin(), r.addresses.end(), text) == r.addresses.end())
-                r.addresses.emplace_back(text);
+            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+                addresses.emplace_back(text);
         }
         ::freeaddrinfo(list);
-        if (r.addresses.empty()) r.error = "没有地址";
-        return r;
+        if (addresses.empty()) return text::Failure{"没有地址"};
+        return addresses;
     };
 }
 
@@ -218,13 +216,10 @@ ResolveResult resolveWithin(const Resolver& resolver, const std::string& host,
     auto promise = std::make_shared<std::promise<ResolveResult>>();
     std::future<ResolveResult> answer = promise->get_future();
     std::thread([resolver, host, promise] { promise->set_value(resolver(host)); }).detach();
-    if (answer.wait_for(limit) != std::future_status::ready) {
-        ResolveResult late;
-        late.error = "超过 " +
-                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                     " 秒没有结果";
-        return late;
-    }
+    if (answer.wait_for(limit) != std::future_status::ready)
+        return text::Failure{"超过 " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                             " 秒没有结果"};
     return answer.get();
 }
 
@@ -241,11 +236,11 @@ std::string localLookupText(std::string_view value, const ResolveResult& result,
         text = "请输入网址或IP地址。\n";
     else if (isIpAddress(value))
         text = std::string(value) + " 是IP地址。\n";
-    else if (!result.error.empty())
-        text = "未能解析 " + std::string(value) + "：" + result.error + "\n";
+    else if (!result)
+        text = "未能解析 " + std::string(value) + "：" + result.message() + "\n";
     else {
         text = std::string(value) + " 的IP地址：\n";
-        for (const auto& a : result.addresses) text += a + "\n";
+        for (const auto& a : *result) text += a + "\n";
     }
     return text + "\n查询所在地需要设置IP查询接口：" + lookupSettingsFile(programFolder).string() + " 的 [" +
            std::string(kLookupSection) + "] 节中的 " + std::string(kIpHostKey) + " 和 " +
@@ -254,10 +249,9 @@ std::string localLookupText(std::string_view value, const ResolveResult& result,
 
 std::string localLookup(std::string_view value, const Resolver& resolver,
                         const std::filesystem::path& programFolder) {
-    ResolveResult result;
-    if (!value.empty() && !isIpAddress(value))
-        result = resolveWithin(resolver, std::string(value), kResolveLimit);
-    return localLookupText(value, result, programFolder);
+    if (value.empty() || isIpAddress(value))
+        return localLookupText(value, std::vector<std::string>(), programFolder);
+    return localLookupText(value, resolveWithin(resolver, std::string(value), kResolveLimit), programFolder);
 }
 
 std::string replyText(std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/setting.h"
+#include "text/result.h"
 #include "web/http_request.h"
 
 // Site look-ups over a public web API: where an IP address is located, a site's search-engine weight and a
@@ -106,19 +107,17 @@ std::optional<LookupRequest> lookupRequest(LookupService service, std::string_vi
 std::string lookupSetupHint(LookupService service, const std::filesystem::path& programFolder);
 
 struct LookupReply {
-    int status = 0;       // 0: no response
-    std::string text;     // the reply as it came, as UTF-8 text
-    std::string failure;  // why nothing could be sent (the HTTP library is missing); empty otherwise
+    int status = 0;    // 0: no response
+    std::string text;  // the reply as it came, as UTF-8 text
 };
 
-// Sends the request (POST, default headers and time-outs) and decodes the reply.
-LookupReply sendLookup(const HttpClient& client, const LookupRequest& request);
+// Sends the request (POST, default headers and time-outs) and decodes the reply; a failure when nothing
+// could be sent (the HTTP library is missing).
+text::Result<LookupReply> sendLookup(const HttpClient& client, const LookupRequest& request);
 
-// Without a configured IP service the IP look-up still finds a host's addresses, from the system resolver.
-struct ResolveResult {
-    std::vector<std::string> addresses;  // IPv4 and IPv6, each once, in the resolver's order
-    std::string error;                   // why there are none; empty on success
-};
+// Without a configured IP service the IP look-up still finds a host's addresses, from the system resolver:
+// IPv4 and IPv6, each once, in the resolver's order, or why there are none.
+using ResolveResult = text::Result<std::vector<std::string>>;
 using Resolver = std::function<ResolveResult(const std::string& host)>;
 
 // getaddrinfo, both address families.

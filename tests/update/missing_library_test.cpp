@@ -23,9 +23,9 @@ TEST(MissingLibrary, RequestsAndDownloadsFailNamingLibcurl) {
     EXPECT_EQ(web::lookupClient().request(x), "");
     EXPECT_EQ(x.status, 0);
     EXPECT_NE(x.failure.find("libcurl.so.4"), std::string::npos) << x.failure;
-    const web::LookupReply reply = web::sendLookup(web::lookupClient(), {"http://127.0.0.1:9/", "ip="});
-    EXPECT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.failure, x.failure);
+    const auto reply = web::sendLookup(web::lookupClient(), {"http://127.0.0.1:9/", "ip="});
+    EXPECT_FALSE(reply);
+    EXPECT_EQ(reply.message(), x.failure);
 
     const testsupport::TempFolder dir("tavrin-missing");
     update::Downloader d;

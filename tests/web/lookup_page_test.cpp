@@ -44,7 +44,7 @@ private slots:
         ui::ToolPageContext ctx = m_host->context();
         // A name that must not resolve is answered here, so no query ever leaves the machine.
         web::setUpLookupPage(ctx, [](const std::string& host) {
-            return host == "nowhere.invalid" ? web::ResolveResult{{}, "Name or service not known"}
+            return host == "nowhere.invalid" ? web::ResolveResult(text::Failure{"Name or service not known"})
                                              : web::systemResolver()(host);
         });
         QVERIFY(m_host->showOnScreen(ui::ToolPage::SiteLookup));

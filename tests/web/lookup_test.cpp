@@ -110,19 +110,20 @@ TEST(LookupReply, PostsTheBodyAndShowsTheReplyAsItCame) {
     };
     for (const Case& c : cases) {
         LocalServer server([&](const testsupport::ReceivedRequest&) { return c.reply; });
-        const LookupReply reply =
-            sendLookup(lookupClient(), {server.url("/ip/ip2addr"), "ip=1.2.3.4&dtype=&key=k"});
-        EXPECT_EQ(reply.text, c.shown);
+        const auto reply = sendLookup(lookupClient(), {server.url("/ip/ip2addr"), "ip=1.2.3.4&dtype=&key=k"});
+        ASSERT_TRUE(reply) << reply.message();
+        EXPECT_EQ(reply->text, c.shown);
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].requestLine(), "POST /ip/ip2addr HTTP/1.1");
         EXPECT_EQ(requests[0].body, "ip=1.2.3.4&dtype=&key=k");
         EXPECT_EQ(requests[0].header("User-Agent"), std::string(kLookupUserAgent));
     }
-    const LookupReply none = sendLookup(
+    const auto none = sendLookup(
         lookupClient(), {"http://127.0.0.1:" + std::to_string(LocalServer::closedPort()) + "/", "ip="});
-    EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.text, "");
+    ASSERT_TRUE(none) << none.message();
+    EXPECT_EQ(none->status, 0);
+    EXPECT_EQ(none->text, "");
 }
 
 }  // namespace
@@ -130,15 +131,15 @@ TEST(LocalLookup, ResolvesLocalhostShowsTypedAddressesAndNamesThatDoNotResolve) 
     const std::filesystem::path folder = "/nonexistent-tavrin-folder";
     const ResolveResult local =
         systemResolver()("localhost");  // from /etc/hosts; no query leaves the machine
-    EXPECT_EQ(local.error, "");
-    EXPECT_NE(std::find(local.addresses.begin(), local.addresses.end(), "127.0.0.1"), local.addresses.end());
+    ASSERT_TRUE(local) << local.message();
+    EXPECT_NE(std::find(local->begin(), local->end(), "127.0.0.1"), local->end());
 
     int calls = 0;
     const Resolver fake = [&](const std::string& host) {
         ++calls;
         if (host == "slow.invalid") std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return host == "two.test" ? ResolveResult{{"192.0.2.1", "2001:db8::1"}, ""}
-                                  : ResolveResult{{}, "Name or service not known"};
+        return host == "two.test" ? ResolveResult(std::vector<std::string>{"192.0.2.1", "2001:db8::1"})
+                                  : ResolveResult(text::Failure{"Name or service not known"});
     };
     struct Case {
         const char* value;
@@ -158,7 +159,7 @@ TEST(LocalLookup, ResolvesLocalhostShowsTypedAddressesAndNamesThatDoNotResolve) 
     }
     EXPECT_NE(localLookup("two.test", fake, folder).find("\n192.0.2.1\n2001:db8::1\n"), std::string::npos);
     EXPECT_EQ(calls, 3);  // two.test twice and nowhere.invalid: addresses typed in are not resolved
-    EXPECT_NE(resolveWithin(fake, "slow.invalid", std::chrono::milliseconds(50)).error.find("没有结果"),
+    EXPECT_NE(resolveWithin(fake, "slow.invalid", std::chrono::milliseconds(50)).message().find("没有结果"),
               std::string::npos);
     EXPECT_NE(localLookup("localhost", systemResolver(), folder).find("\n127.0.0.1\n"), std::string::npos);
 }
@@ -173,7 +174,9 @@ TEST(LocalLookup, CliPrintsTheAddressesWithoutAService) {
         const int status = cli::runLookupVerb(args, ctx, resolver);
         return std::tuple{status, out.str(), err.str()};
     };
-    const Resolver none = [](const std::string&) { return ResolveResult{{}, "Name or service not known"}; };
+    const Resolver none = [](const std::string&) {
+        return ResolveResult(text::Failure{"Name or service not known"});
+    };
     auto [status, out, err] = run({"ip", "http://localhost/"}, systemResolver());
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("127.0.0.1\n"), std::string::npos);

@@ -74,8 +74,8 @@ void lookUp(const std::shared_ptr<Page>& page, LookupService service) {
     }
     std::thread([request = *request, show] {
         // A failed exchange leaves the box empty; a broken installation says what is missing.
-        const LookupReply reply = sendLookup(lookupClient(), request);
-        show(reply.failure.empty() ? reply.text : reply.failure);
+        const text::Result<LookupReply> reply = sendLookup(lookupClient(), request);
+        show(reply ? reply->text : reply.message());
     }).detach();
 }
 

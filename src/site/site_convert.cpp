@@ -811,13 +811,13 @@ struct ReportInfo {
 };
 
 std::optional<ReportInfo> readReport(const fs::path& report, std::string& error) {
-    std::string text;
-    if (std::string err = texttools::readWholeFile(report, text); !err.empty()) {
-        error = "找不到转换报告 " + report.string() + " (" + err + ")";
+    const auto content = texttools::readWholeFile(report);
+    if (!content) {
+        error = "找不到转换报告 " + report.string() + " (" + content.message() + ")";
         return std::nullopt;
     }
     ReportInfo info;
-    std::istringstream in(text);
+    std::istringstream in(*content);
     std::string line;
     bool files = false;
     while (std::getline(in, line)) {
@@ -857,11 +857,12 @@ std::optional<ReportInfo> readReport(const fs::path& report, std::string& error)
 // problem) or not in the site's encoding (copied unchanged, reported).
 std::optional<std::vector<std::string>> sourceTagsOnDisk(const fs::path& source, SiteEncoding encoding,
                                                          const std::string& rel, VerifyResult& result) {
-    std::string bytes;
-    if (!texttools::readWholeFile(source, bytes).empty()) {
+    const auto read = texttools::readWholeFile(source);
+    if (!read) {
         result.problems.push_back(rel + ": 找不到源文件 " + source.string());
         return std::nullopt;
     }
+    const std::string& bytes = *read;
     if (hasHighBytes(bytes) && !text::isValidUtf8(bytes)) {
         const text::ConvertResult r = decodeSite(encoding, bytes);
         if (!r.ok()) return std::nullopt;
@@ -907,13 +908,13 @@ void checkText(const std::string& rel, std::string_view bytes, const SourceTags&
 // A text file of the output read back and checked.
 void checkTextOnDisk(const fs::path& path, const std::string& rel, const fs::path& source,
                      SiteEncoding encoding, VerifyResult& result) {
-    std::string bytes;
-    if (std::string err = texttools::readWholeFile(path, bytes); !err.empty()) {
-        result.problems.push_back(err);
+    const auto bytes = texttools::readWholeFile(path);
+    if (!bytes) {
+        result.problems.push_back(bytes.message());
         return;
     }
     checkText(
-        rel, bytes, [&] { return sourceTagsOnDisk(source, encoding, rel, result); }, result);
+        rel, *bytes, [&] { return sourceTagsOnDisk(source, encoding, rel, result); }, result);
 }
 
 // The converted dumps read back: every statement reads and every serialized value parses.

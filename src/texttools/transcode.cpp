@@ -165,10 +165,11 @@ std::string transcodeFailureMessage(TranscodeDirection direction, std::size_t ba
            " 编码（偏移从 0 起算），未写入任何文件。";
 }
 
-std::string readWholeFile(const fs::path& path, std::string& bytes) {
+text::Result<std::string> readWholeFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errnoText("无法打开", path);
+    if (fd < 0) return text::Failure{errnoText("无法打开", path)};
     struct stat st {};
+    std::string bytes;
     std::string failure;
     if (::fstat(fd, &st) != 0) {
         failure = errnoText("无法读取", path);
@@ -193,7 +194,8 @@ std::string readWholeFile(const fs::path& path, std::string& bytes) {
         bytes.resize(used);
     }
     ::close(fd);
-    return failure;
+    if (!failure.empty()) return text::Failure{std::move(failure)};
+    return bytes;
 }
 
 }  // namespace tavrin::texttools

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "text/atomic_file.h"
+#include "text/result.h"
 
 namespace tavrin::texttools {
 
@@ -72,8 +73,8 @@ FileTranscodeResult checkTranscodable(const std::filesystem::path& in, Transcode
 bool isUtf8TextFile(const std::filesystem::path& in);
 
 // Whole-file reading, and writing through a temporary file renamed over the target, so the target is never
-// left empty or half-written. Both return an error text on failure, empty on success.
-std::string readWholeFile(const std::filesystem::path& path, std::string& bytes);
+// left empty or half-written (the writer returns an error text on failure, empty on success).
+text::Result<std::string> readWholeFile(const std::filesystem::path& path);
 using text::writeFileAtomically;
 
 }  // namespace tavrin::texttools

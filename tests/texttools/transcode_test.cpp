@@ -21,9 +21,9 @@ constexpr auto kToUtf8 = TranscodeDirection::GbkToUtf8;
 constexpr auto kToGbk = TranscodeDirection::Utf8ToGbk;
 
 std::string readBytes(const fs::path& p) {
-    std::string bytes;
-    EXPECT_EQ(readWholeFile(p, bytes), "");
-    return bytes;
+    const auto bytes = readWholeFile(p);
+    EXPECT_TRUE(bytes) << bytes.message();
+    return bytes ? *bytes : std::string();
 }
 
 std::string gb(const std::string& utf8) {

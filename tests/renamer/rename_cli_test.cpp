@@ -164,5 +164,25 @@ TEST_F(RenameCliTest, InterruptedBatchIsRecoveredAndTheLastBatchUndone) {
     EXPECT_EQ(r.err, "tavrin-cli rename: 没有可撤消的更名\n");
 }
 
+// A journal that is not one: every command that would act on it fails with the reason on one line, the
+// verb's own, and no file changes its name.
+TEST_F(RenameCliTest, ADamagedJournalFailsEveryCommandThatReadsItWithItsReason) {
+    std::ofstream(fs::path(g_programFolder) / "rename-journal.txt") << "garbage\n";
+    const std::vector<CliArgs> commands = {
+        {"--recover", "finish"},
+        {"--recover", "rollback"},
+        {"--ext", "bak", "--scope", "ext", p("b.txt")},
+        {"--general", "--prefix", "x_", "--allow-swaps", p("a.txt"), p("b.txt")},
+    };
+    for (const CliArgs& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const CliRun r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("tavrin-cli rename: 更名日志 ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("已损坏"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(m_dir / "a.txt") && fs::exists(m_dir / "b.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::renamer

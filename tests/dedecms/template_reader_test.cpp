@@ -100,5 +100,35 @@ TEST(TemplateReader, NamesOfSixtyFourAndSixtyFiveBytesWithClosingTags) {
     }
 }
 
+// Names and values point into the text and into the result's own store (a lower-cased name, an area whose
+// white space was collapsed): they must stay right when the result is moved, and a later read must not
+// overwrite them.
+TEST(TemplateReader, NamesAndValuesOutliveAMoveAndTheNextRead) {
+    const std::string text =
+        "{dede:ArcList  Row='5'\n TitleLen=30 function='a\\]'}[field:title/]{/dede:ArcList}"
+        "{dede:field.Title/}";
+    ReadResult moved = readTags(text);
+    const ReadResult r = std::move(moved);
+    const ReadResult other = readTags("{dede:OTHER  NAME='x'\t/}{dede:LIST TYPE='y'/}");
+    ASSERT_EQ(r.tags.size(), 2u);
+    const Tag& t = r.tags[0];
+    EXPECT_EQ(t.name, "arclist");
+    EXPECT_EQ(t.searchName, "ArcList");
+    ASSERT_EQ(t.attrs.size(), 4u);
+    const std::pair<std::string_view, std::string_view> expected[] = {
+        {"tagname", "arclist"}, {"row", "5"}, {"titlelen", "30"}, {"function", "a]"}};
+    for (std::size_t i = 0; i < t.attrs.size(); ++i) {
+        EXPECT_EQ(t.attrs[i].name, expected[i].first);
+        EXPECT_EQ(t.attrs[i].value, expected[i].second);
+    }
+    EXPECT_EQ(t.attrs[1].namePos, text.find("Row"));
+    EXPECT_EQ(r.tags[1].name, "field");
+    ASSERT_NE(r.tags[1].attr("name"), nullptr);
+    EXPECT_EQ(r.tags[1].attr("name")->value, "Title");
+    ASSERT_EQ(other.tags.size(), 2u);
+    EXPECT_EQ(other.tags[0].attr("name")->value, "x");
+    EXPECT_EQ(other.tags[1].name, "list");
+}
+
 }  // namespace
 }  // namespace tavrin::dedecms

@@ -133,6 +133,7 @@ private:
         const bool top = syn.open == kDedeSyntax.open;
 
         std::vector<std::pair<std::size_t, std::size_t>> covered;
+        covered.reserve(r.tags.size() + r.skipped.size());
         for (const auto& t : r.skipped) {
             covered.emplace_back(t.start, t.end);
             if (t.areaBytes > kAttributeAreaLimit)

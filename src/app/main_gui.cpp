@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
         settingsFiles.completeInBackground([&platform](const std::string& failure) {
             platform.runOnEventThread(
                 [&platform, failure] {
-                    platform.showMessage("设置", failure, tavrin::ui::kFailureRed.bgr(), false);
+                    platform.showMessage("设置", failure, tavrin::ui::kFailureRed.bgr(),
+                                         tavrin::ui::OnClose::Return);
                 },
-                false);
+                tavrin::ui::Wait::No);
         });
     });
     window.show();

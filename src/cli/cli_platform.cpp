@@ -15,16 +15,16 @@ CliPlatform::CliPlatform(std::ostream& err, const VerbSpec& verb, const ParsedAr
                   : " (给出 " + std::string(rule.otherWith) + " 时回答“" + (rule.answer ? "否" : "是") + "”)";
 }
 
-void CliPlatform::showMessage(const std::string& title, const std::string& text, int, bool endProgram) {
+void CliPlatform::showMessage(const std::string& title, const std::string& text, int, ui::OnClose onClose) {
     if (!title.empty()) m_err << title << ": ";
     m_err << text << "\n";
-    if (endProgram) endProcess(0);
+    if (onClose == ui::OnClose::EndProgram) endProcess(0);
 }
 
 ui::MessageAnswer CliPlatform::systemMessageBox(const std::string& caption, const std::string& text,
                                                 ui::MessageIcon, ui::MessageButtons buttons) {
     if (buttons != ui::MessageButtons::YesNo) {
-        showMessage(caption, text, 0, false);
+        showMessage(caption, text, 0, ui::OnClose::Return);
         return ui::MessageAnswer::Ok;
     }
     m_err << m_prefix << ": 问题: " << (caption.empty() ? "" : caption + ": ") << text << "\n";

@@ -20,7 +20,8 @@ public:
     CliPlatform(std::ostream& err, const VerbSpec& verb, const ParsedArgs& given);
 
     void setClipboardText(const std::string&) override {}
-    void showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) override;
+    void showMessage(const std::string& title, const std::string& text, int colour,
+                     ui::OnClose onClose) override;
     ui::MessageAnswer systemMessageBox(const std::string& caption, const std::string& text,
                                        ui::MessageIcon icon, ui::MessageButtons buttons) override;
     bool openUrl(const std::string& url) override;
@@ -33,7 +34,7 @@ public:
                                          const std::vector<ui::FileFilter>&) override;
     std::filesystem::path folderDialog(const std::string& title) override;
     void setWaitCursor(bool) override {}
-    void runOnEventThread(std::function<void()> work, bool) override { work(); }
+    void runOnEventThread(std::function<void()> work, ui::Wait) override { work(); }
 
     // The status a page asked to end the program with, if it did.
     std::optional<int> endedWith() const { return m_endedWith; }

@@ -208,7 +208,7 @@ std::string SettingsWindow::value(const Setting& s) const {
 bool SettingsWindow::save() {
     for (const Setting* s : m_settings) {
         if (std::string error = settings::check(*s, value(*s)); !error.empty()) {
-            m_platform.showMessage("", error, ui::kFailureRed.bgr(), false);
+            m_platform.showMessage("", error, ui::kFailureRed.bgr());
             control(s->name)->setFocus();
             return false;
         }
@@ -217,7 +217,7 @@ bool SettingsWindow::save() {
     if (library.onServer && ((library.host.empty() && library.socket.empty()) || library.database.empty() ||
                              library.user.empty())) {
         m_platform.showMessage("", "标签库放在服务器上时，请填写服务器（或套接字）、数据库和用户",
-                               ui::kFailureRed.bgr(), false);
+                               ui::kFailureRed.bgr());
         control(library.host.empty() && library.socket.empty() ? customtags::kHostSetting.name
                 : library.database.empty()                     ? customtags::kDatabaseSetting.name
                                                                : customtags::kUserSetting.name)
@@ -230,7 +230,7 @@ bool SettingsWindow::save() {
     for (const Setting* s : m_settings)
         if (std::string v = value(*s); v != m_shown.at(s->name)) changed.emplace_back(s, std::move(v));
     if (std::string error = settings::write(m_programFolder, changed); !error.empty()) {
-        m_platform.showMessage("", error, ui::kFailureRed.bgr(), false);
+        m_platform.showMessage("", error, ui::kFailureRed.bgr());
         return false;
     }
     for (const auto& [s, v] : changed) {
@@ -244,7 +244,7 @@ bool SettingsWindow::save() {
             m_programFolder, customtags::loadTagLibrarySettings(m_programFolder),
             password->text().toStdString());
         if (!stored) {
-            m_platform.showMessage("", stored.message(), ui::kFailureRed.bgr(), false);
+            m_platform.showMessage("", stored.message(), ui::kFailureRed.bgr());
             return false;
         }
         password->clear();

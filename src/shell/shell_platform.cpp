@@ -5,14 +5,15 @@
 namespace tavrin::shell {
 
 void ShellPlatform::showMessage(const std::string& title, const std::string& text, int colour,
-                                bool endProgram) {
+                                ui::OnClose onClose) {
     runOnEventThread(
         [&] {
             MessageWindow window(
-                {title, text, colour, endProgram}, [this] { endProcess(0); }, owner(), &m_dialogPack.get());
+                {title, text, colour, onClose == ui::OnClose::EndProgram}, [this] { endProcess(0); }, owner(),
+                &m_dialogPack.get());
             window.exec();
         },
-        true);
+        ui::Wait::UntilDone);
 }
 
 }  // namespace tavrin::shell

@@ -10,7 +10,8 @@ namespace tavrin::shell {
 class ShellPlatform : public ui::QtPlatform {
 public:
     // From any thread: the window opens on the event thread and the caller waits until it closes.
-    void showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) override;
+    void showMessage(const std::string& title, const std::string& text, int colour,
+                     ui::OnClose onClose) override;
 
     // The dialog pack, loading on its own thread from the first call of startLoading (at program start).
     DialogPack& dialogPack() { return m_dialogPack; }

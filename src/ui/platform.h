@@ -12,6 +12,10 @@ namespace tavrin::ui {
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
+// What closing the program's message window does.
+enum class OnClose { Return, EndProgram };
+// Whether runOnEventThread returns at once or once the work has run.
+enum class Wait { No, UntilDone };
 
 struct FileFilter {
     std::string label;     // e.g. "网页文件"
@@ -26,9 +30,8 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
 
     // The program's message window: modal, returns when closed. colour is 0x00BBGGRR, <= 0 default.
-    // endProgram: closing the window ends the process.
     virtual void showMessage(const std::string& title, const std::string& text, int colour = 0,
-                             bool endProgram = false) = 0;
+                             OnClose onClose = OnClose::Return) = 0;
 
     // The system message box.
     virtual MessageAnswer systemMessageBox(const std::string& caption, const std::string& text,
@@ -51,8 +54,8 @@ public:
 
     virtual void setWaitCursor(bool on) = 0;
 
-    // From any thread: run `work` on the event thread; with `wait`, return only after it ran.
-    virtual void runOnEventThread(std::function<void()> work, bool wait) = 0;
+    // From any thread: run `work` on the event thread; with Wait::UntilDone, return only after it ran.
+    virtual void runOnEventThread(std::function<void()> work, Wait wait) = 0;
 };
 
 }  // namespace tavrin::ui

@@ -43,7 +43,7 @@ void QtPlatform::setClipboardText(const std::string& text) {
     if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(qs(text));
 }
 
-void QtPlatform::showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) {
+void QtPlatform::showMessage(const std::string& title, const std::string& text, int colour, OnClose onClose) {
     QDialog dlg(m_owner);
     dlg.setWindowTitle(title.empty() ? QStringLiteral("提示") : qs(title));
     auto* body = new QLabel(qs(text), &dlg);
@@ -64,7 +64,7 @@ void QtPlatform::showMessage(const std::string& title, const std::string& text, 
     layout->addWidget(body);
     layout->addLayout(buttons);
     dlg.exec();
-    if (endProgram) endProcess(0);
+    if (onClose == OnClose::EndProgram) endProcess(0);
 }
 
 MessageAnswer QtPlatform::systemMessageBox(const std::string& caption, const std::string& text,
@@ -146,7 +146,7 @@ void QtPlatform::setWaitCursor(bool on) {
         QApplication::restoreOverrideCursor();
 }
 
-void QtPlatform::runOnEventThread(std::function<void()> work, bool wait) {
+void QtPlatform::runOnEventThread(std::function<void()> work, Wait wait) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     if (QThread::currentThread() == app->thread()) {
@@ -154,7 +154,7 @@ void QtPlatform::runOnEventThread(std::function<void()> work, bool wait) {
         return;
     }
     QMetaObject::invokeMethod(app, std::move(work),
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+                              wait == Wait::UntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 }  // namespace tavrin::ui

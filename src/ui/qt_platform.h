@@ -15,7 +15,7 @@ public:
     QWidget* owner() const { return m_owner; }
 
     void setClipboardText(const std::string& text) override;
-    void showMessage(const std::string& title, const std::string& text, int colour, bool endProgram) override;
+    void showMessage(const std::string& title, const std::string& text, int colour, OnClose onClose) override;
     MessageAnswer systemMessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
                                    MessageButtons buttons) override;
     bool openUrl(const std::string& url) override;
@@ -29,7 +29,7 @@ public:
                                          const std::vector<FileFilter>& filters) override;
     std::filesystem::path folderDialog(const std::string& title) override;
     void setWaitCursor(bool on) override;
-    void runOnEventThread(std::function<void()> work, bool wait) override;
+    void runOnEventThread(std::function<void()> work, Wait wait) override;
 
 private:
     QPointer<QWidget> m_owner;

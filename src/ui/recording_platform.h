@@ -39,7 +39,8 @@ public:
         if (!clipboardFails) clipboardHistory.push_back(text);
     }
     void showMessage(const std::string& title, const std::string& text, int colour,
-                     bool endProgram) override {
+                     OnClose onClose) override {
+        const bool endProgram = onClose == OnClose::EndProgram;
         messages.push_back({title, text, colour, endProgram});
         if (endProgram) endProcess(0);
     }
@@ -76,7 +77,7 @@ public:
     }
     std::filesystem::path folderDialog(const std::string&) override { return pop(folderAnswers); }
     void setWaitCursor(bool on) override { waitCursorDepth += on ? 1 : -1; }
-    void runOnEventThread(std::function<void()> work, bool) override { work(); }
+    void runOnEventThread(std::function<void()> work, Wait) override { work(); }
 
 private:
     template <typename T>

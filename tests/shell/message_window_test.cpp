@@ -55,7 +55,7 @@ private slots:
             seen = w->form().text("主体内容") == "请输入要调用的栏目ID";
             w->form().click("确定");
         });
-        platform.showMessage("", "请输入要调用的栏目ID", 0, false);
+        platform.showMessage("", "请输入要调用的栏目ID", 0, ui::OnClose::Return);
         QVERIFY(seen);
     }
 };

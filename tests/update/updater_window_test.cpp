@@ -42,17 +42,19 @@ namespace {
 // starts programs so a replaced one can be seen running.
 class ThreadedPlatform : public ui::RecordingPlatform {
 public:
-    void runOnEventThread(std::function<void()> work, bool wait) override {
+    void runOnEventThread(std::function<void()> work, ui::Wait wait) override {
         if (QThread::currentThread() == qApp->thread()) {
             work();
             return;
         }
-        QMetaObject::invokeMethod(qApp, std::move(work),
-                                  wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, std::move(work),
+            wait == ui::Wait::UntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
     }
     void showMessage(const std::string& title, const std::string& text, int colour,
-                     bool endProgram) override {
-        runOnEventThread([&] { RecordingPlatform::showMessage(title, text, colour, endProgram); }, true);
+                     ui::OnClose onClose) override {
+        runOnEventThread([&] { RecordingPlatform::showMessage(title, text, colour, onClose); },
+                         ui::Wait::UntilDone);
     }
     bool startProgram(const fs::path& program, const std::vector<std::string>& args) override {
         RecordingPlatform::startProgram(program, args);

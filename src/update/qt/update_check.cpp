@@ -39,7 +39,8 @@ void UpdateCheck::wait() {
 void UpdateCheck::startTicker(const std::string& list, const std::string& interval) {
     m_tickerList = list;
     m_tickerInterval = interval;
-    m_platform.runOnEventThread([this, list, interval] { m_host.startAnnouncements(list, interval); }, true);
+    m_platform.runOnEventThread([this, list, interval] { m_host.startAnnouncements(list, interval); },
+                                ui::Wait::UntilDone);
 }
 
 void UpdateCheck::run() {
@@ -47,7 +48,8 @@ void UpdateCheck::run() {
     removeLeftovers(m_context.executable);
 
     m_info.currentVersion = m_context.currentVersion;
-    m_platform.runOnEventThread([this] { m_host.showIdentity(m_info.currentVersion, kLinkText); }, true);
+    m_platform.runOnEventThread([this] { m_host.showIdentity(m_info.currentVersion, kLinkText); },
+                                ui::Wait::UntilDone);
 
     const UpdateSettings settings = UpdateSettings::load(m_context.programFolder);
     std::optional<UpdateInfo> reply;
@@ -79,7 +81,7 @@ void UpdateCheck::run() {
         return;
     }
 
-    m_platform.runOnEventThread([this] { m_host.updateDue(m_info); }, true);
+    m_platform.runOnEventThread([this] { m_host.updateDue(m_info); }, ui::Wait::UntilDone);
     m_platform.showMessage("", kNewVersionText + m_info.currentVersion + " 最新版本:" + m_info.latestVersion);
 
     // The updater is modal and ends the process; this thread waits for that end.
@@ -100,7 +102,7 @@ void UpdateCheck::run() {
             m_updater = updater;
             emit updaterOpened(updater);
         },
-        true);
+        ui::Wait::UntilDone);
     ended->get_future().wait();
 }
 

@@ -191,6 +191,8 @@ private:
     void put(std::string_view bytes);
     void putNormal(std::string_view bytes);
     void flushNormal();
+    enum class CharsetNames { Replace, Keep };
+    void flushPending(CharsetNames names);
     void endStatement();
     void classify();
     void parseCreateTable();
@@ -276,6 +278,10 @@ void DumpConverter::putNormal(std::string_view bytes) {
 }
 
 void DumpConverter::flushNormal() {
+    flushPending(CharsetNames::Replace);
+}
+
+void DumpConverter::flushPending(CharsetNames names) {
     if (m_pending.empty()) return;
     std::string decoded;
     const bool plainAscii = std::all_of(m_pending.begin(), m_pending.end(),
@@ -293,7 +299,7 @@ void DumpConverter::flushNormal() {
         }
     }
     m_pending.clear();
-    if (m_options.verify) {
+    if (m_options.verify || names == CharsetNames::Keep) {
         put(decoded);
         return;
     }
@@ -976,8 +982,9 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                 } else {
                     // A name is decoded on its own: a lead byte at its end must not take the closing quote
                     // as its trail byte.
+                    // A quoted name is a name, never a charset: a column called `gbk` keeps its name.
                     putNormal(piece.substr(k, end - k));
-                    flushNormal();
+                    flushPending(CharsetNames::Keep);
                     putNormal("`");
                 }
                 if (m_head.size() < kCreateLimit && !m_inValues) m_head.append(piece.substr(k, stop - k));

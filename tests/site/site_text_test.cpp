@@ -233,6 +233,30 @@ TEST(SiteDump, StringsAreReadInTheDumpsOwnEncodingAndEscaping) {
     }
 }
 
+// Charset words become utf8 where they are charsets, never where they are names: a table or column that a
+// site called `gbk` or `latin1` keeps its name, in the CREATE and in the INSERT that names its columns.
+TEST(SiteDump, QuotedNamesAreNotCharsets) {
+    const std::string dump =
+        "SET NAMES gbk;\n"
+        "CREATE TABLE `gbk` (\n  `latin1` varchar(8) CHARACTER SET latin1 COLLATE latin1_bin,\n"
+        "  `big5_gbk` text,\n  `utf8` text\n) ENGINE=MyISAM DEFAULT CHARSET=gbk COLLATE=gbk_chinese_ci;\n"
+        "INSERT INTO `gbk` (`latin1`, `big5_gbk`, `utf8`) VALUES ('a','gbk','c');\n";
+    TempFolder tmp;
+    const auto in = tmp.path / "in.sql", out = tmp.path / "out.sql";
+    writeFile(in, dump);
+    text::AtomicFile sink(out);
+    TableMap tables;
+    const DumpResult r = convertDump(in, &sink, {}, tables);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(sink.commit(), "");
+    const std::string converted = readFile(out);
+    EXPECT_EQ(
+        converted.substr(converted.find("CREATE")),
+        "CREATE TABLE `gbk` (\n  `latin1` varchar(8) CHARACTER SET utf8 COLLATE utf8_bin,\n"
+        "  `big5_gbk` text,\n  `utf8` text\n) ENGINE=MyISAM DEFAULT CHARSET=utf8 COLLATE=utf8_general_ci;\n"
+        "INSERT INTO `gbk` (`latin1`, `big5_gbk`, `utf8`) VALUES ('a','gbk','c');\n");
+}
+
 // A long value of a GBK dump is read in pieces: wherever a piece ends (inside a character whose second byte
 // is a backslash, inside an escape, between the two quotes of a doubled quote), the value comes out the
 // same, in the plan's reading too.

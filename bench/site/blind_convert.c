@@ -12,7 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static char *grow(char *buffer, size_t *size, size_t need) {
+static char* grow(char* buffer, size_t* size, size_t need) {
     if (need <= *size) return buffer;
     while (*size < need) *size *= 2;
     buffer = realloc(buffer, *size);
@@ -23,7 +23,7 @@ static char *grow(char *buffer, size_t *size, size_t need) {
     return buffer;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: blind_convert FROM LIST\n");
         return 2;
@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
         perror("iconv_open");
         return 1;
     }
-    FILE *list = fopen(argv[2], "r");
+    FILE* list = fopen(argv[2], "r");
     if (!list) {
         perror(argv[2]);
         return 1;

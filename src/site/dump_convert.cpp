@@ -826,6 +826,9 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                 if (c == '\'' || c == '"') {
                     flushNormal();
                     if (m_kind == Kind::Unknown) classify();
+                    // A statement's kind is told by its words before the first quoted value: words after it
+                    // (SET NA'...'MES binary) do not make it one the conversion acts on.
+                    if (m_kind == Kind::Unknown) m_kind = Kind::Other;
                     if (m_kind == Kind::Insert && !m_inValues) {
                         const std::string l = lower(m_head);
                         std::size_t v = l.find("values");

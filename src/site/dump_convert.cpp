@@ -348,7 +348,10 @@ void DumpConverter::classify() {
         m_kind = Kind::CreateTable;
     } else if (startsWord("set") && trimView(s.substr(3)).substr(0, 5) == "names") {
         m_kind = Kind::SetNames;
-    } else if (s.size() > 12 || text.find(';') != std::string::npos) {
+    } else if ((s.size() > 12 && !(startsWord("create") && s.size() < 45)) ||
+               text.find(';') != std::string::npos) {
+        // Not before the head is long enough that more of it cannot change the answer: "table" may still
+        // come within the first 40 characters of a CREATE.
         m_kind = Kind::Other;
     }
 }
@@ -892,7 +895,9 @@ std::size_t DumpConverter::feed(std::string_view piece, bool last) {
                     if (m_kind == Kind::CreateTable ? m_head.size() < kCreateLimit
                                                     : m_head.size() < kHeadLimit)
                         m_head.append(run);
-                    if (m_kind == Kind::Unknown && m_head.size() >= 64) classify();
+                    // Told early only at the end of a word: a word cut by the read is not yet the word.
+                    if (m_kind == Kind::Unknown && m_head.size() >= 64 && !isWordChar(m_head.back()))
+                        classify();
                     if (m_kind == Kind::Insert && m_head.size() >= kHeadLimit) {
                         const std::string l = lower(m_head);
                         if (const std::size_t v = l.find("values"); v != std::string::npos)

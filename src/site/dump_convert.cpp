@@ -33,6 +33,16 @@ bool isWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// Whether a backslash in a quoted value stands before a byte of a non-ASCII character. The server's escape
+// takes that one byte, splitting the character, so such a value cannot be decoded as it stands.
+bool escapesAHighByte(std::string_view literal) {
+    for (std::size_t k = literal.find('\\'); k != std::string_view::npos && k + 1 < literal.size();
+         k = literal.find('\\', k + 1)) {
+        if (static_cast<unsigned char>(literal[k + 1]) >= 0x80) return true;
+    }
+    return false;
+}
+
 // How a dump's string values are escaped and what their bytes are.
 enum class Connection { Site, Utf8, Binary };
 
@@ -726,7 +736,7 @@ void DumpConverter::literalDone() {
         return;
     }
     if (!special && m_connection == Connection::Site && !m_options.dedeBackup &&
-        m_options.site == SiteEncoding::Gbk && !m_options.verify) {
+        m_options.site == SiteEncoding::Gbk && !m_options.verify && !escapesAHighByte(m_literal)) {
         // The common case, straight into the output: escapes are ASCII and the site's characters were kept
         // whole, so the quoted text decodes as it stands.
         const std::size_t mark = m_out.size();
@@ -749,7 +759,8 @@ void DumpConverter::literalDone() {
             note("第 " + std::to_string(m_line) + " 行: 不是有效的 UTF-8");
     } else if (!special && m_connection == Connection::Utf8 && text::isValidUtf8(m_literal)) {
         converted = std::move(m_literal);
-    } else if (!special && m_connection == Connection::Site && !m_options.dedeBackup) {
+    } else if (!special && m_connection == Connection::Site && !m_options.dedeBackup &&
+               !escapesAHighByte(m_literal)) {
         // Escapes are ASCII and the site's characters were kept whole: the quoted text decodes as it stands.
         text::ConvertResult r = decodeSite(m_options.site, m_literal);
         converted = r.ok() ? std::move(r.text) : decodeValue(m_literal, column, m_column);

@@ -33,12 +33,29 @@ bool isWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// Whether a backslash in a quoted value stands before a byte of a non-ASCII character. The server's escape
-// takes that one byte, splitting the character, so such a value cannot be decoded as it stands.
-bool escapesAHighByte(std::string_view literal) {
+// Whether an escape in a quoted value takes a byte of a non-ASCII character. The server's escape takes that
+// one byte, splitting the character, so such a value cannot be decoded as it stands. Walked as the value
+// was scanned: a character whole, an escape with the one byte after it.
+bool escapesAHighByte(SiteEncoding site, std::string_view literal) {
+    bool suspect = false;  // most values have no backslash before a high byte at all
     for (std::size_t k = literal.find('\\'); k != std::string_view::npos && k + 1 < literal.size();
          k = literal.find('\\', k + 1)) {
-        if (static_cast<unsigned char>(literal[k + 1]) >= 0x80) return true;
+        if (static_cast<unsigned char>(literal[k + 1]) >= 0x80) {
+            suspect = true;
+            break;
+        }
+    }
+    if (!suspect) return false;
+    for (std::size_t k = 0; k < literal.size();) {
+        const auto b = static_cast<unsigned char>(literal[k]);
+        if (b == '\\') {
+            if (k + 1 < literal.size() && static_cast<unsigned char>(literal[k + 1]) >= 0x80) return true;
+            k += 2;
+        } else if (b >= 0x80) {
+            k += std::max<std::size_t>(1, siteCharLength(site, literal, k));
+        } else {
+            ++k;
+        }
     }
     return false;
 }
@@ -356,7 +373,8 @@ void DumpConverter::classify() {
         m_kind = Kind::Insert;
     } else if (startsWord("create") && s.find("table") != std::string_view::npos && s.find("table") < 40) {
         m_kind = Kind::CreateTable;
-    } else if (startsWord("set") && trimView(s.substr(3)).substr(0, 5) == "names") {
+    } else if (const std::string_view rest = startsWord("set") ? trimView(s.substr(3)) : std::string_view();
+               rest.substr(0, 5) == "names" && (rest.size() == 5 || !isWordChar(rest[5]))) {
         m_kind = Kind::SetNames;
     } else if ((s.size() > 12 && !(startsWord("create") && s.size() < 45)) ||
                text.find(';') != std::string::npos) {
@@ -736,7 +754,8 @@ void DumpConverter::literalDone() {
         return;
     }
     if (!special && m_connection == Connection::Site && !m_options.dedeBackup &&
-        m_options.site == SiteEncoding::Gbk && !m_options.verify && !escapesAHighByte(m_literal)) {
+        m_options.site == SiteEncoding::Gbk && !m_options.verify &&
+        !escapesAHighByte(m_options.site, m_literal)) {
         // The common case, straight into the output: escapes are ASCII and the site's characters were kept
         // whole, so the quoted text decodes as it stands.
         const std::size_t mark = m_out.size();
@@ -760,7 +779,7 @@ void DumpConverter::literalDone() {
     } else if (!special && m_connection == Connection::Utf8 && text::isValidUtf8(m_literal)) {
         converted = std::move(m_literal);
     } else if (!special && m_connection == Connection::Site && !m_options.dedeBackup &&
-               !escapesAHighByte(m_literal)) {
+               !escapesAHighByte(m_options.site, m_literal)) {
         // Escapes are ASCII and the site's characters were kept whole: the quoted text decodes as it stands.
         text::ConvertResult r = decodeSite(m_options.site, m_literal);
         converted = r.ok() ? std::move(r.text) : decodeValue(m_literal, column, m_column);

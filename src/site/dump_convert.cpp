@@ -729,6 +729,8 @@ bool isSerializedColumn(const std::string& table, const std::string& column) {
 void DumpConverter::literalDone() {
     if (m_kind == Kind::Unknown) classify();
     if (m_kind == Kind::CreateTable) m_head += "''";
+    // A quoted value parts the words around it: SET NAMES b'…'ig5 does not name big5.
+    if (m_kind == Kind::SetNames) m_head += ' ';
     const bool value = m_kind == Kind::Insert && m_inValues && m_depth >= 1;
     const ColumnInfo* column = nullptr;
     if (value) {
